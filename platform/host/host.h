@@ -1,0 +1,19 @@
+// What the two halves of the host backend ask of each other, and of main().
+#pragma once
+
+namespace host {
+
+// Terminal half. Opens /dev/tty, checks its size, sets up the emulated screen and
+// keyboard and the handlers of signals. On failure it has written a one-line message
+// to standard error and returns the exit code (1); 0 when the terminal is ready.
+int StartTerminal();
+
+// Folder half. Makes the current folder drive C:.
+void StartFolder();
+
+// Removes the temporary files of files created but not yet closed, so that the old
+// files stay as they were. Async-signal-safe: the terminal half calls it from its
+// signal handlers and from every way out of the program.
+void AbandonPendingReplacements();
+
+}  // namespace host
