@@ -17,7 +17,8 @@ bool HasEgaOrBetter();
 uint8_t ComposeAttribute(uint8_t foreground, uint8_t background);
 Text<80> RepeatChar(uint8_t count, char c);
 
-// Writes count characters from (column, row) on, all in one attribute; no clipping.
+// Writes count characters from (column, row) on, all in one attribute. Past column 80
+// they go on in the next row; cells before row 1 or after row ScreenRows are skipped.
 void PutChars(uint8_t column, uint8_t row, uint8_t attribute, const char* chars, uint8_t count);
 template <unsigned N>
 void PutText(uint8_t column, uint8_t row, uint8_t attribute, const Text<N>& text) {
