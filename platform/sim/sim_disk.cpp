@@ -71,9 +71,8 @@ std::string Joined(const std::vector<std::string>& parts) {
 }
 
 Node* Child(Node* folder, const std::string& upperName) {
-  for (auto& c : folder->children)
-    if (Upper(c->name) == upperName) return c.get();
-  return nullptr;
+  auto it = folder->byName.find(upperName);
+  return it == folder->byName.end() ? nullptr : it->second;
 }
 
 // The folder named by all components but the last, and the last component.
@@ -124,6 +123,7 @@ Node* Make(Node* folder, const std::string& name, uint8_t attribute) {
   node->parent = folder;
   node->date = 0x2A21;
   node->time = 0x6000;
+  folder->byName[Upper(name)] = node.get();
   folder->children.push_back(std::move(node));
   return folder->children.back().get();
 }

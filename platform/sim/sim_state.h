@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/machine.h"
@@ -31,7 +32,8 @@ struct Node {
   uint32_t size = 0;
   std::string content;
   bool listedOnly = false;  // AddListedFile: size without content
-  std::vector<std::unique_ptr<Node>> children;
+  std::vector<std::unique_ptr<Node>> children;  // in search order
+  std::unordered_map<std::string, Node*> byName;  // children by upper-case name
   Node* parent = nullptr;
   bool IsFolder() const { return (attribute & 0x10) != 0; }
 };
