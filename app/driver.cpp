@@ -1,0 +1,91 @@
+#include "app/driver.h"
+
+#include "app/field.h"
+#include "app/roster.h"
+#include "picker/pick_file.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/textfile.h"
+#include "screen/keys.h"
+#include "screen/video.h"
+
+namespace {
+
+constexpr int16_t kYearField = 2;
+constexpr char kEnter = 13;
+
+Text<2> YearText;
+Text<80> RosterPattern;
+Text<255> RosterPath;
+int16_t PickResult = 0;
+TextFile RosterFile;
+
+void WriteLine(const char* s) {
+  WriteText(s);
+  WriteLineEnd();
+}
+
+// Loads and rewrites the chosen file; leaves RosterFile open when the rewrite began.
+void ConvertRosterFile() {
+  BindTextFile(RosterFile, RosterPath);
+  OpenTextForReading(RosterFile);
+  if (TakeIoError() != 0) return;
+  bool held = LoadRoster(RosterFile);
+  CloseTextFile(RosterFile);
+  CheckIoError();
+  // Without all of the text beyond the roster in memory the file is not touched.
+  if (held) {
+    BindTextFile(RosterFile, RosterPath);
+    CreateTextForWriting(RosterFile);
+    if (TakeIoError() == 0) WriteRoster(RosterFile);
+  }
+  ReleaseRosterText();
+}
+
+void WaitForEnter() {
+  for (;;) {
+    char key = ReadConsoleKey();
+    if (key == 0) {
+      ReadConsoleKey();  // the extended code belongs to the same key
+    } else if (key == kEnter) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunProgram() {
+  RosterFile = TextFile();  // closed and unbound, also when a run is started again
+  StartConsole();
+  StartVideo();
+  StartKeys();
+  StartPicker();
+
+  ClearScreen();
+  WriteLine("Valdorik");
+  WriteLine("Player Name Converter for Newer .DAT Files");
+  WriteLine("Type the two digit year for the files to be converted");
+
+  YearText = ReadField(kYearField);
+  RosterPattern = YearText;
+  RosterPattern.Append("*.dat");
+  RosterPath = PickFile(RosterPattern, PickResult);
+
+  if (PickResult == 0) ConvertRosterFile();
+  CloseTextFile(RosterFile);
+  uint16_t outcome = TakeIoError();
+
+  if (outcome == 0) {
+    WriteText("msg: File - ");
+    WriteText(RosterPath);
+    WriteLine(" - has been converted");
+  } else {
+    WriteLine("msg: File Problem - File has NOT been converted");
+  }
+  WriteLineEnd();
+  WriteText("Press <ENTER> to Exit program");
+  WaitForEnter();
+  ClearScreen();
+  Halt(0);
+}
