@@ -1,0 +1,5 @@
+// Saving the screen and the cursor around the picker, and giving them back.
+#pragma once
+
+void SaveScreenState();
+void RestoreScreenState();
