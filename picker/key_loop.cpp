@@ -124,14 +124,21 @@ void SwitchForm() {
   DrawPage();
 }
 
+// Length of SubdirPath(name) with its final backslash, before any cut to 80.
+unsigned SubdirLength(const PickerState& s, const Text<80>& name) {
+  unsigned length = s.DirPath.Length;
+  if (length > 0 && s.DirPath.Last() != '\\') ++length;
+  return length + name.Length + 1;
+}
+
 // Returns true when the choice has ended.
 bool ChooseCurrent() {
   PickerState& s = *RunningCall;
   const DirEntry* entry = EntryAt(static_cast<uint16_t>(s.Current));
   const Text<80> name = EntryFileName(static_cast<uint16_t>(s.Current));
   if (!IsDirectory(entry->Attributes)) {
-    // A path that does not fit would name another file: refuse it.
-    if (s.DirPath.Length + name.Length > 80) return false;
+    // A path that DOS would cut names another file: refuse it.
+    if (s.DirPath.Length + name.Length > LongestDosPath) return false;
     s.ResultPath = s.DirPath;
     s.ResultPath.Append(name);
     return true;
@@ -140,14 +147,22 @@ bool ChooseCurrent() {
   if (name == "..") {
     s.DirPath = ParentDir(s.DirPath);
   } else {
-    // The new folder must keep its whole name and its final backslash.
-    if (AddBackslash(s.DirPath).Length + name.Length + 1 > 80) return false;
+    // The new folder keeps its whole name and its final backslash; to be listed, it
+    // must also leave room for the search masks.
+    const unsigned length = SubdirLength(s, name);
+    if (Picker.PickDirs != 0) {
+      if (length - 1 > LongestDosPath) return false;
+    } else {
+      const unsigned mask = s.FileMask.Length > 3 ? s.FileMask.Length : 3;  // or "*.*"
+      if (length + mask > LongestDosPath) return false;
+    }
     s.DirPath = AddBackslash(SubdirPath(name));
   }
   if (Picker.PickDirs != 0) {
     s.ResultPath = StripBackslash(s.DirPath);
-    // "C:" alone names the drive's current directory; a root keeps its backslash.
-    if (!s.ResultPath.Empty() && s.ResultPath.Last() == ':') s.ResultPath = s.DirPath;
+    // "C:" alone names the drive's current directory and "" the current directory:
+    // a root keeps its backslash.
+    if (s.ResultPath.Empty() || s.ResultPath.Last() == ':') s.ResultPath = s.DirPath;
     return true;
   }
   FreeEntries(s);

@@ -16,13 +16,23 @@ Text<80> StripBackslash(const Text<80>& path) {
 }
 
 Text<80> ParentDir(const Text<80>& path) {
+  // The empty path is the current directory, and a path ending in ".." climbs already:
+  // dropping a name would not go up, one more ".." does.
+  if (path.Empty()) return Text<80>("..\\");
   Text<80> result = StripBackslash(path);
-  result.Truncate(LastPosOf('\\', result));
+  const uint8_t slash = LastPosOf('\\', result);
+  if (CopyText(result, slash + 1u, 80) == "..") {
+    result.Append("\\..\\");
+    return result;
+  }
+  result.Truncate(slash);
   return result;
 }
 
 Text<80> SubdirPath(const Text<80>& name) {
-  Text<80> result = AddBackslash(RunningCall->DirPath);
+  // A backslash in front of the name would lead to the root's folder of that name.
+  Text<80> result = RunningCall->DirPath;
+  if (!result.Empty()) result = AddBackslash(result);
   result.Append(name);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "picker/scan.h"
 
+#include "picker/paths.h"
 #include "picker/settings.h"
 #include "platform/machine.h"
 #include "screen/video.h"
@@ -81,10 +82,13 @@ void ScanDirectory(const Text<80>& mask, uint8_t attribute) {
           ComposeAttribute(static_cast<uint8_t>(Picker.FileFg + 128), Picker.ListBg),
           Text<13>("Reading files"));
 
+  // Cut to what DOS takes, the path would search another pattern or another folder
+  // ("94*.DAT" becoming "94*"): such a search is not made, as if it had failed.
+  if (s.DirPath.Length + mask.Length > LongestDosPath) return;
   Text<80> path = s.DirPath;
   path.Append(mask);
-  char asciiz[80];
-  path.ToAsciiz(asciiz, sizeof asciiz);  // DOS takes at most 79 characters
+  char asciiz[LongestDosPath + 1];
+  path.ToAsciiz(asciiz, sizeof asciiz);
 
   DirectoryPass = attribute == 0x10;
   LastSearchError = machine::FindFirst(asciiz, attribute, Search);

@@ -47,6 +47,9 @@ const KeyCase kKeyCases[] = {
     {"B43HomeInTheFirstColumn", 43, false, 1, 6, {Home}, 1, 40, 6},
     {"B43EndInTheLastColumn", 43, false, 1, 10, {End}, 1, 40, 10},
     {"B43UpOnTheFirstRow", 43, false, 1, 4, {Up, MouseUp}, 1, 40, 4},
+    {"B43PageUpOnTheFirstPage", 43, false, 1, 5, {PgUp}, 1, 40, 1},
+    {"B43CtrlEndAnchorsToTheEnd", 43, false, 1, 3, {CtrlEnd}, 6, 43, 43},
+    {"B43PageDownAnchorsAPartialRow", 43, false, 1, 12, {PgDn}, 6, 43, 43},
     // brief form, 50 entries
     {"B50PageDownAnchorsToTheEnd", 50, false, 1, 7, {PgDn}, 11, 50, 47},
     {"B50SecondPageDownToTheLast", 50, false, 1, 7, {PgDn, PgDn}, 11, 50, 50},
@@ -63,6 +66,7 @@ const KeyCase kKeyCases[] = {
     {"F43PageDownOnTheLastPage", 43, true, 36, 40, {PgDn}, 36, 43, 43},
     {"F43PageDownAtTheLast", 43, true, 36, 43, {PgDn}, 36, 43, 43},
     {"F43PageUpAtTheFirst", 43, true, 1, 1, {PgUp}, 1, 8, 1},
+    {"F43PageUpOnTheFirstPage", 43, true, 1, 5, {PgUp}, 1, 8, 1},
     {"F43PageUp", 43, true, 36, 40, {PgUp}, 28, 35, 32},
     {"F43EndShowsTheLastPage", 43, true, 1, 3, {End}, 36, 43, 43},
     {"F43EndOnTheLastPage", 43, true, 36, 38, {End}, 36, 43, 43},
@@ -178,6 +182,38 @@ TEST_F(Pages, DirectoriesInTheirColourUntilHighlighted) {
   HandlePickerKey(code::Down);
   EXPECT_EQ(sim::AttrAt(15, 6), kDirAttr);
   EXPECT_EQ(sim::AttrAt(15, 7), kHighlightAttr);
+}
+
+TEST_F(Pages, ACellIsOnlyAsWideAsItsText) {
+  // A month outside 1 to 12 shows no month text: the full line is 47 characters, and
+  // the last four interior columns of its row are left as they were.
+  const uint16_t noMonth = static_cast<uint16_t>(((1995 - 1980) << 9) | (13 << 5) | 4);
+  sim::AddListedFile("C:\\F001.DAT", 101, 0x20, noMonth, sim::DosTime(8, 15, 0));
+  sim::AddListedFile("C:\\F002.DAT", 102);
+  ClearPickerState(state);
+  RunningCall = &state;
+  state.DirPath = "C:\\";
+  state.FileMask = "*.DAT";
+  SaveScreenState();
+  ComputeGeometry(state);
+  DrawPickerWindow();
+  // Marks in the last four columns of the first two list rows, to see what is written.
+  for (int y = 6; y <= 7; ++y)
+    for (int x = 63; x <= 66; ++x)
+      sim::SetCell(VideoSegment, static_cast<uint16_t>(((y - 1) * 80 + x - 1) * 2), 0x4E00 | '#');
+  state.EntryCount = 0;
+  ScanDirectory("*.DAT", 0x21);
+  ShowFirstPage();
+  EXPECT_EQ(sim::TextAt(14, 6, 53), " F001.DAT         101    04,1995     8:15a     A ####");
+  for (int x = 14; x <= 62; ++x) EXPECT_EQ(sim::AttrAt(x, 6), kHighlightAttr) << x;
+  for (int x = 63; x <= 66; ++x) EXPECT_EQ(sim::AttrAt(x, 6), 0x4E) << x;
+  // The whole row of a full-length entry is its cell.
+  EXPECT_EQ(sim::TextAt(62, 7, 5), "   A ");
+  for (int x = 14; x <= 66; ++x) EXPECT_EQ(sim::AttrAt(x, 7), kFileAttr) << x;
+
+  HandlePickerKey(code::Down);
+  for (int x = 14; x <= 62; ++x) EXPECT_EQ(sim::AttrAt(x, 6), kFileAttr) << x;
+  EXPECT_EQ(sim::TextAt(63, 6, 4), "####");
 }
 
 TEST_F(Pages, EntryLookupInBothOrders) {
@@ -319,17 +355,22 @@ TEST_F(Pages, PathLineKeepsItsEnd) {
 TEST(PickerWindow, FramesShadowsAndBand) {
   struct Case {
     const char* what;
-    uint8_t style, band, topRow, rowsPerPage;
+    uint8_t style, band, topRow, rowsPerPage, leftColumn;
     bool shadow;
     uint8_t topLeft, junctionLeft, separator, junctionRight;
   };
   const Case cases[] = {
-      {"single", 1, 0, 0, 0, false, 0xDA, 0, 0, 0},
-      {"double with band", 2, 1, 1, 0, false, 0xC9, 0xCC, 0xCD, 0xB9},
-      {"shadowed double", 7, 0, 0, 0, true, 0xC9, 0, 0, 0},
-      {"shadowed with band", 8, 1, 0, 0, true, 0xD6, 0xC7, 0xC4, 0xB6},
-      {"shadowed at the bottom", 6, 0, 0, 23, false, 0xDA, 0, 0, 0},
-      {"one character", 219, 1, 0, 0, false, 0xDB, ' ', 0xDB, ' '},
+      {"single", 1, 0, 0, 0, 0, false, 0xDA, 0, 0, 0},
+      {"double with band", 2, 1, 1, 0, 0, false, 0xC9, 0xCC, 0xCD, 0xB9},
+      {"shadowed blank frame", 5, 0, 0, 0, 0, true, ' ', 0, 0, 0},
+      // The separator takes the style itself: 5 draws the character 05h.
+      {"shadowed blank with band", 5, 1, 0, 0, 0, true, ' ', ' ', 0x05, ' '},
+      {"shadowed double", 7, 0, 0, 0, 0, true, 0xC9, 0, 0, 0},
+      {"shadowed with band", 8, 1, 0, 0, 0, true, 0xD6, 0xC7, 0xC4, 0xB6},
+      {"shadowed double top", 9, 1, 0, 0, 0, true, 0xD5, 0xC6, 0xCD, 0xB5},
+      {"shadowed at the bottom", 6, 0, 0, 23, 0, false, 0xDA, 0, 0, 0},
+      {"shadowed at the right edge", 7, 0, 0, 0, 40, false, 0xC9, 0, 0, 0},
+      {"one character", 219, 1, 0, 0, 0, false, 0xDB, ' ', 0xDB, ' '},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,30 +379,59 @@ TEST(PickerWindow, FramesShadowsAndBand) {
     Picker.HeaderBand = c.band;
     Picker.TopRow = c.topRow;
     Picker.RowsPerPage = c.rowsPerPage;
+    Picker.LeftColumn = c.leftColumn;
     PickerState s;
     ClearPickerState(s);
     RunningCall = &s;
     ComputeGeometry(s);
+    const std::vector<uint16_t> before = ScreenCells();
     DrawPickerWindow();
     const int L = s.WinLeft, R = s.WinRight, T = s.WinTop, H = s.ListTop, B = s.WinBottom;
     EXPECT_EQ(sim::CharAt(L, T), c.topLeft);
+    EXPECT_EQ(sim::AttrAt(L, T), kFrameAttr);
     if (c.band) {
       ASSERT_EQ(H, T + 4);
       EXPECT_EQ(sim::CharAt(L, H), c.junctionLeft);
       EXPECT_EQ(sim::CharAt(R, H), c.junctionRight);
+      for (int x = L; x <= R; ++x) EXPECT_EQ(sim::AttrAt(x, H), kFrameAttr) << x;
       for (int x = L + 1; x < R; ++x) EXPECT_EQ(sim::CharAt(x, H), c.separator) << x;
       EXPECT_EQ(sim::AttrAt(L + 1, T + 1), kFrameAttr);  // the band in frame colours
       EXPECT_EQ(sim::AttrAt(L + 1, H + 1), kFileAttr);   // the list below it
     }
-    for (int y = T + 1; y <= B + 1; ++y)
-      EXPECT_EQ(sim::CharAt(R + 1, y) == 0xDB && sim::AttrAt(R + 1, y) == 8, c.shadow) << y;
-    if (B < ScreenRows) {
-      for (int x = L + 1; x <= R; ++x)
-        EXPECT_EQ(sim::CharAt(x, B + 1) == 0xDB && sim::AttrAt(x, B + 1) == 8, c.shadow) << x;
-      EXPECT_NE(sim::CharAt(L, B + 1), 0xDB);
+    // Everything outside the window and its shadow is as it was.
+    const std::vector<uint16_t> after = ScreenCells();
+    for (int y = 1; y <= ScreenRows; ++y) {
+      for (int x = 1; x <= 80; ++x) {
+        const bool inWindow = x >= L && x <= R && y >= T && y <= B;
+        const bool inShadow = (x == R + 1 && y > T && y <= B + 1) || (y == B + 1 && x > L && x <= R);
+        const size_t i = static_cast<size_t>((y - 1) * 80 + (x - 1));
+        if (inWindow) continue;
+        if (inShadow && c.shadow) {
+          EXPECT_TRUE(sim::CharAt(x, y) == 0xDB && sim::AttrAt(x, y) == 8) << x << "," << y;
+        } else {
+          EXPECT_EQ(after[i], before[i]) << x << "," << y;
+        }
+      }
     }
     RunningCall = nullptr;
   }
+}
+
+TEST(PickerWindow, NoPathLineWithTheHeaderBand) {
+  StartMachine();
+  Picker.HeaderBand = 1;
+  PickerState s;
+  ClearPickerState(s);
+  RunningCall = &s;
+  s.DirPath = "C:\\SEASONS\\";
+  s.FileMask = "94*.dat";
+  ComputeGeometry(s);
+  ASSERT_EQ(s.ListTop, s.WinTop + 4);
+  DrawPickerWindow();
+  sim::ResetCellWrites();
+  DrawHeader();
+  EXPECT_EQ(sim::CellWrites(), 0u);
+  RunningCall = nullptr;
 }
 
 }  // namespace

@@ -12,13 +12,15 @@ TEST(PickerPaths, BackslashesAndParent) {
     const char* parent;
   };
   const Case cases[] = {
-      {"", "\\", "", ""},
+      {"", "\\", "", "..\\"},  // the current directory's parent
       {"C:\\", "C:\\", "C:", ""},
       {"C:\\SUB", "C:\\SUB\\", "C:\\SUB", "C:\\"},
       {"C:\\SUB\\", "C:\\SUB\\", "C:\\SUB", "C:\\"},
       {"C:\\ONE\\TWO\\", "C:\\ONE\\TWO\\", "C:\\ONE\\TWO", "C:\\ONE\\"},
       {"NAME\\", "NAME\\", "NAME", ""},
       {"A\\\\", "A\\\\", "A\\", "A\\"},  // only one backslash is removed
+      {"..\\", "..\\", "..", "..\\..\\"},
+      {"OLD\\..\\", "OLD\\..\\", "OLD\\..", "OLD\\..\\..\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -34,13 +36,27 @@ TEST(PickerPaths, AddBackslashKeepsAFullPathAsItIs) {
 }
 
 TEST(PickerPaths, SubdirPathJoinsTheListedDirectoryAndTheName) {
+  struct Case {
+    const char* dir;
+    const char* sub;
+  };
+  const Case cases[] = {
+      {"C:\\ROSTERS\\", "C:\\ROSTERS\\OLD"},
+      {"C:\\ROSTERS", "C:\\ROSTERS\\OLD"},
+      {"C:\\", "C:\\OLD"},
+      {"\\", "\\OLD"},
+      {"SEASONS\\", "SEASONS\\OLD"},
+      // The current directory's subfolder, not the root's.
+      {"", "OLD"},
+  };
   PickerState s;
   ClearPickerState(s);
   RunningCall = &s;
-  s.DirPath = "C:\\ROSTERS\\";
-  EXPECT_EQ(SubdirPath("OLD"), "C:\\ROSTERS\\OLD");
-  s.DirPath = "";
-  EXPECT_EQ(SubdirPath("OLD"), "\\OLD");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    s.DirPath = c.dir;
+    EXPECT_EQ(SubdirPath("OLD"), c.sub);
+  }
   RunningCall = nullptr;
 }
 

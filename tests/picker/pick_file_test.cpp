@@ -68,6 +68,30 @@ TEST_F(PickFileRun, ChoosingAFile) {
   ExpectScreenAndCursorAsBefore();
 }
 
+TEST_F(PickFileRun, AFileWithoutExtensionIsChosenWithoutADot) {
+  sim::AddFile("C:\\94", "no extension");
+  sim::AddFile("C:\\94A.DAT", "a");
+  Pick("94*.*", {kEnter});
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(path, "C:\\94");
+}
+
+TEST_F(PickFileRun, AnEnteredFolderShowsItsFirstPage) {
+  AddRosterFolders();
+  AddNumberedFiles("C:\\SEASONS\\OLD\\", 12);
+  Picker.RestoreScreen = 0;  // to see the last page drawn
+  // In SEASONS: "..", OLD; in OLD: "..", F001.DAT to F012.DAT.
+  Pick("F*.DAT", {Ext(sim::kDown), kEnter, kEsc});
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(sim::TextAt(15, 5, 22), "C:\\SEASONS\\OLD\\F*.DAT\xC4");
+  EXPECT_EQ(sim::TextAt(14, 6, 21), " ..             <DIR>");
+  for (int x = 14; x <= 66; ++x) EXPECT_EQ(sim::AttrAt(x, 6), kHighlightAttr) << x;
+  for (int y = 7; y <= 13; ++y) {
+    EXPECT_EQ(sim::TextAt(15, y, 8), EntryName(y - 6)) << y;
+    EXPECT_EQ(sim::AttrAt(15, y), kFileAttr) << y;
+  }
+}
+
 TEST_F(PickFileRun, IntoASubfolderAndBackUp) {
   AddRosterFolders();
   struct Case {
@@ -97,21 +121,52 @@ TEST_F(PickFileRun, IntoASubfolderAndBackUp) {
 TEST_F(PickFileRun, DirectoriesToPick) {
   AddRosterFolders();
   sim::AddFolder("C:\\SEASONS\\OLD\\DEEP");
+  sim::AddFolder("C:\\TOP");
   Picker.PickDirs = 1;
   struct Case {
+    const char* request;
     std::vector<uint16_t> keys;
     const char* path;
   };
   const Case cases[] = {
-      {{Ext(sim::kDown), kEnter}, "C:\\SEASONS\\OLD"},
-      {{kEnter}, "C:\\"},  // ".." of a first-level folder: the root, not "C:"
-      {{Ext(sim::kDown), Ext(sim::kDown), kEnter}, "C:\\SEASONS\\94AL.DAT"},
+      {"94*.dat", {Ext(sim::kDown), kEnter}, "C:\\SEASONS\\OLD"},
+      {"94*.dat", {kEnter}, "C:\\"},  // ".." of a first-level folder: the root, not "C:"
+      {"94*.dat", {Ext(sim::kDown), Ext(sim::kDown), kEnter}, "C:\\SEASONS\\94AL.DAT"},
+      {"C:\\SEASONS\\OLD\\*.*", {kEnter}, "C:\\SEASONS"},  // ".." two levels down
+      {"\\TOP\\*.*", {kEnter}, "\\"},  // the root, not "" (the current directory)
+      {"OLD\\*.*", {kEnter}, ""},        // ".." of a relative folder: the current one
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    Pick("94*.dat", c.keys);
+    SCOPED_TRACE(c.request);
+    Pick(c.request, c.keys);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(path, c.path);
+  }
+}
+
+TEST_F(PickFileRun, RelativeFoldersStayRelative) {
+  AddRosterFolders();
+  sim::AddFolder("C:\\OLD");  // the root's OLD, not to be confused with SEASONS\OLD
+  sim::AddFile("C:\\OLD\\94ROOT.DAT", "elsewhere");
+  sim::AddFile("C:\\94TOP.DAT", "top");
+  const uint16_t down = Ext(sim::kDown), end = Ext(sim::kEnd);
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    const char* path;
+  };
+  // OLD\ lists "..", 94OLD.DAT; its ".." the current directory by the empty path:
+  // "..", OLD, 94AL.DAT, 94NL.DAT; that one's ".." the root: SEASONS, OLD, 94TOP.DAT.
+  const Case cases[] = {
+      {"back into OLD", {kEnter, down, kEnter, down, kEnter}, "OLD\\94OLD.DAT"},
+      {"up to the root", {kEnter, kEnter, end, kEnter}, "..\\94TOP.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pick("OLD\\94*.DAT", c.keys);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(path, c.path);
+    ExpectScreenAndCursorAsBefore();
   }
 }
 
@@ -310,41 +365,73 @@ TEST_F(PickFileRun, MouseGestures) {
 
 class LongPaths : public ListFixture {};
 
-TEST_F(LongPaths, NothingIsChosenOrEnteredThatWouldBeCut) {
-  // "C:\" and eight levels: 74 characters with the final backslash, so that the
-  // search for "*.DAT" in it still fits DOS's 79 characters.
-  std::string dir = "C:\\";
-  for (int i = 0; i < 8; ++i) {
-    dir += (i < 7 ? "ABCDEFG" : "ABCDEF") + std::to_string(i) + "\\";
-    sim::AddFolder(dir.substr(0, dir.size() - 1));
-  }
-  ASSERT_EQ(dir.size(), 74u);
-  sim::AddFolder(dir + "LONGNAME");
-  sim::AddFolder(dir + "S");
-  sim::AddFile(dir + "12345678.DAT", "x");
-  sim::AddFile(dir + "A.DAT", "y");
-  ClearPickerState(state);
-  RunningCall = &state;
-  state.DirPath = dir.c_str();
-  state.FileMask = "*.DAT";
-  SaveScreenState();
-  ComputeGeometry(state);
-  LoadDirectory();
-  ASSERT_EQ(state.EntryCount, 5);  // .., LONGNAME, S, 12345678.DAT, A.DAT
+TEST_F(LongPaths, NothingIsChosenOrEnteredThatDosWouldCut) {
+  // DOS and the converter's file name take 79 characters of path: a longer file path
+  // would name another file, a longer search path would list another pattern.
+  enum Outcome { Chosen, Entered, Refused };
+  struct Case {
+    size_t base;  // length of the listed directory's path with its '\'
+    const char* name;
+    bool directory, pickDirs;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {74, "A.DAT", false, false, Chosen},          // 79 characters
+      {74, "AB.DAT", false, false, Refused},        // 80: the converter would keep 79
+      {67, "12345678.DAT", false, false, Chosen},
+      {68, "12345678.DAT", false, false, Refused},
+      {72, "S", true, false, Entered},              // 74, and "*.DAT" makes 79
+      {73, "S", true, false, Refused},              // its files could not be searched
+      {74, "LONGNAME", true, false, Refused},       // 83
+      {71, "ABCDEFGH", true, true, Chosen},         // returned without its '\': 79
+      {72, "ABCDEFGH", true, true, Refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.base << " " << c.name);
+    StartMachine();
+    Picker.PickDirs = c.pickDirs ? 1 : 0;
+    const std::string dir = AddFolderOfLength(c.base);
+    if (c.directory) {
+      sim::AddFolder(dir + c.name);
+      sim::AddFile(dir + c.name + "\\IN.DAT", "x");
+    } else {
+      sim::AddFile(dir + c.name, "x");
+    }
+    ClearPickerState(state);
+    RunningCall = &state;
+    state.DirPath = dir.c_str();
+    state.FileMask = "*.DAT";
+    SaveScreenState();
+    ComputeGeometry(state);
+    LoadDirectory();
+    ASSERT_EQ(state.EntryCount, 2);  // ".." and the entry
+    ASSERT_EQ(EntryFileName(2), c.name);
 
-  Place(1, 2);
-  EXPECT_FALSE(HandlePickerKey(code::Enter));  // 74 + 8 + 1 characters: refused
-  EXPECT_EQ(state.DirPath, dir.c_str());
-  Place(1, 4);
-  EXPECT_FALSE(HandlePickerKey(code::Enter));  // 74 + 12 characters: refused
-  EXPECT_TRUE(state.ResultPath.Empty());
-  Place(1, 5);
-  EXPECT_TRUE(HandlePickerKey(code::Enter));  // 74 + 5 characters fit
-  EXPECT_EQ(state.ResultPath, (dir + "A.DAT").c_str());
-  state.ResultPath.Clear();
-  Place(1, 3);
-  EXPECT_FALSE(HandlePickerKey(code::Enter));  // 74 + 1 + 1: entered
-  EXPECT_EQ(state.DirPath, (dir + "S\\").c_str());
+    Place(1, 2);
+    sim::ResetCellWrites();
+    const bool ended = HandlePickerKey(code::Enter);
+    const std::string chosen = dir + c.name;
+    switch (c.outcome) {
+      case Chosen:
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(state.ResultPath, chosen.c_str());
+        break;
+      case Entered:
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(state.DirPath, (chosen + "\\").c_str());
+        EXPECT_EQ(state.EntryCount, 2);
+        EXPECT_EQ(EntryFileName(2), "IN.DAT");
+        break;
+      case Refused:
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(state.DirPath, dir.c_str());
+        EXPECT_TRUE(state.ResultPath.Empty());
+        EXPECT_EQ(state.Current, 2);
+        EXPECT_EQ(sim::CellWrites(), 0u);  // ignored: nothing redrawn
+        break;
+    }
+    RestoreScreenState();
+  }
 }
 
 }  // namespace

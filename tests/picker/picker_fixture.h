@@ -55,6 +55,19 @@ inline void AddNumberedFiles(const std::string& folder, int n) {
   for (int i = 1; i <= n; ++i) sim::AddListedFile(folder + EntryName(i), 100u + i);
 }
 
+// Nested folders on C: whose DOS path with its final '\' is exactly `length` (5 or more)
+// characters long; returns that path.
+inline std::string AddFolderOfLength(size_t length) {
+  std::string dir = "C:\\";
+  while (dir.size() < length) {
+    const size_t room = length - dir.size();  // the next names with their backslashes
+    size_t name = room <= 9 ? room - 1 : (room - 9 >= 2 ? 8 : 7);
+    dir += std::string("ABCDEFGH").substr(0, name) + "\\";
+    sim::AddFolder(dir.substr(0, dir.size() - 1));
+  }
+  return dir;
+}
+
 // Every screen cell, for before-and-after comparisons.
 inline std::vector<uint16_t> ScreenCells() {
   std::vector<uint16_t> cells;

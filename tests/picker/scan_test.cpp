@@ -203,6 +203,34 @@ TEST_F(Scan, ShortOfMemoryLaterPassesKeepOnlyTheirFirstResult) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"F001.DAT"}));
 }
 
+TEST_F(Scan, ASearchPathTooLongForDosIsNotMadeCut) {
+  // DOS takes 79 characters of path; cut, "94*.DAT" would become another pattern and
+  // list names that do not match it ("94*" lists the file "94").
+  struct Case {
+    size_t dirLength;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {72, {"..", "SUB", "94A.DAT"}},  // 72 + 7 characters: both passes fit
+      {73, {"..", "SUB"}},             // the file pass would be cut
+      {76, {"..", "SUB"}},
+      {77, {}},                        // so would the directory pass
+      {80, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dirLength);
+    StartMachine();
+    const std::string dir = AddFolderOfLength(c.dirLength);
+    sim::AddFolder(dir + "SUB");
+    sim::AddFile(dir + "94", "no extension");
+    sim::AddFile(dir + "94A.DAT", "a roster");
+    sim::AddFile(dir + "94A.DA", "not a roster");
+    Load(dir.c_str(), "94*.DAT");
+    EXPECT_EQ(Listed(), c.listed);
+    FreeEntries(state);
+  }
+}
+
 TEST_F(Scan, ListStopsAtTheLargestPosition) {
   // A list position is a 16-bit signed number; the count must not wrap past it.
   sim::SetHeapBudget(64u << 20);

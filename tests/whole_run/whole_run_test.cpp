@@ -116,4 +116,27 @@ TEST_F(WholeRun, AYearThatMatchesNothing) {
   EXPECT_EQ(sim::FileContent("C:\\95TOP.DAT"), kRoster);
 }
 
+TEST_F(WholeRun, AFilePathTooLongToOpenIsNotChosen) {
+  // The converter keeps 79 characters of a file's path: an 80-character choice would
+  // open and rewrite the file whose name is one character shorter.
+  sim::Reset();
+  sim::SetIdlePollLimit(2000);
+  // The longest current directory DOS reports: 63 characters after "C:\\".
+  const std::string start = "C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCD\\ABCD";
+  ASSERT_EQ(start.size(), 66u);
+  for (size_t cut = start.find('\\', 3); cut != std::string::npos; cut = start.find('\\', cut + 1))
+    sim::AddFolder(start.substr(0, cut));
+  sim::AddFolder(start);
+  const std::string dir = start + "\\ABCD\\";  // 72 characters
+  sim::AddFolder(start + "\\ABCD");
+  sim::AddFile(dir + "94AB.DAT", kRoster);  // 80 characters with its folder
+  sim::AddFile(dir + "94AB.DA", kRoster);   // the same cut to 79
+  sim::SetCurrentDirectory(start);
+  // "..", ABCD; in ABCD: "..", 94AB.DAT. Enter on it is ignored, Esc leaves the picker.
+  Run(Keys("94") + kDown + kEnter + kDown + kEnter + kEsc);
+  ExpectOutcome(kProblem);
+  EXPECT_EQ(sim::FileContent(dir + "94AB.DAT"), kRoster);
+  EXPECT_EQ(sim::FileContent(dir + "94AB.DA"), kRoster);
+}
+
 }  // namespace
