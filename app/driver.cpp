@@ -27,6 +27,8 @@ void WriteLine(const char* s) {
 
 // Loads and rewrites the chosen file; leaves RosterFile open when the rewrite began.
 void ConvertRosterFile() {
+  // Cut to what a file name holds, the path would name another file.
+  if (RosterPath.Length > RosterFile.Name.Capacity) return;
   BindTextFile(RosterFile, RosterPath);
   OpenTextForReading(RosterFile);
   if (TakeIoError() != 0) return;

@@ -9,11 +9,13 @@ uint16_t pendingError = 0;
 
 constexpr char kCr = 13;
 constexpr char kLf = 10;
+constexpr uint16_t kFailedThroughCriticalError = 83;
 
 // A refused DOS call: the device's code when it failed through the critical-error handler.
+// Only then is the handler's record ours; one left by another call would name the wrong cause.
 void NoteDosFailure(uint16_t dosError) {
   uint8_t code;
-  if (machine::TakeDeviceError(code)) {
+  if (dosError == kFailedThroughCriticalError && machine::TakeDeviceError(code)) {
     pendingError = static_cast<uint16_t>(DeviceErrorBase + (code & 31));
   } else {
     pendingError = dosError;

@@ -1,8 +1,10 @@
-// Whole runs of the converter on the sim, with a stand-in picker.
+// Whole runs of the converter on the sim with the real picker, driven by keys as a user
+// types them: the picker lists subfolders first, then the matching files in search order.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,6 @@
 #include "app/roster.h"
 #include "platform/sim/sim.h"
 #include "platform/textfile.h"
-#include "tests/app/pick_file_double.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr uint8_t kStart = 0x17;   // start-up colour: grey on blue
 constexpr uint8_t kField = 0x1F;   // colour 15 on it
 constexpr uint8_t kOutput = 0x1E;  // colour 14 on it
 
-const std::string kPath = "C:\\ROSTERS\\94ALL.DAT";
+const std::string kPath = "C:\\94ALL.DAT";
 const std::string kProblem = "msg: File Problem - File has NOT been converted";
 const std::string kPrompt = "Press <ENTER> to Exit program";
 
@@ -43,6 +44,21 @@ std::string Many(int lines) {
   return s;
 }
 
+using Keys = std::vector<uint16_t>;
+
+Keys K(const std::string& s) {
+  Keys k;
+  for (char c : s) k.push_back(sim::Key(c));
+  return k;
+}
+Keys operator+(Keys a, const Keys& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const Keys kEnter = K("\r");
+const Keys kEsc = {sim::Key(27)};
+const Keys kDown = {sim::Extended(sim::kDown)};
+
 struct DriverRun {
   sim::RunResult result;
   std::string waiting;  // set when the program still waited for a key at the script's end
@@ -54,17 +70,16 @@ class DriverTest : public ::testing::Test {
     ReleaseRosterText();  // a run stopped by an error keeps its blocks until the sim resets
     sim::Reset();
     TakeIoError();
-    pick_double::Reset();
     sim::FillScreen('#', 0x80 | kStart);  // junk to be cleared; blink is dropped
     sim::SetIdlePollLimit(2000);
   }
-
-  void Choose(const std::string& path, int16_t result = 0) {
-    pick_double::Next.Path = path;
-    pick_double::Next.Result = result;
+  // A run stopped inside the picker leaves its blocks with the sim: give them back.
+  void TearDown() override {
+    ReleaseRosterText();
+    sim::Reset();
   }
 
-  DriverRun Run(const std::vector<uint16_t>& keys = {}) {
+  DriverRun Run(const Keys& keys = {}) {
     sim::TypeKeys(keys);
     DriverRun run;
     try {
@@ -90,51 +105,89 @@ class DriverTest : public ::testing::Test {
       if (sim::AttrAt(column + i, row) != a) return false;
     return true;
   }
+
+  // The names on the picker's list rows (6 to 13 of its full-form window).
+  std::set<std::string> Listed() {
+    std::set<std::string> names;
+    for (int r = 6; r <= 13; ++r) {
+      std::string name = sim::TextAt(15, r, 12);
+      name.erase(name.find_last_not_of(' ') + 1);
+      if (!name.empty()) names.insert(name);
+    }
+    return names;
+  }
 };
 
-std::vector<uint16_t> Keys(const std::string& s) {
-  std::vector<uint16_t> k;
-  for (char c : s) k.push_back(sim::Key(c));
-  return k;
+TEST_F(DriverTest, TheYearChoosesWhatThePickerLists) {
+  struct Case {
+    const char* name;
+    Keys keys;
+    std::string field;  // row 4 as the field left it
+    std::set<std::string> listed;
+  };
+  const std::set<std::string> all = {"ARCHIVE", "94EAST.DAT", "94WEST.DAT", "95NORTH.DAT",
+                                     "9X.DAT",  "ABC.DAT"};
+  const std::set<std::string> nines = {"ARCHIVE", "94EAST.DAT", "94WEST.DAT", "95NORTH.DAT",
+                                       "9X.DAT"};
+  const std::vector<Case> cases = {
+      {"Enter at once gives every .dat file", kEnter, "  .", all},
+      {"two digits end the field by themselves", K("94"), "94.",
+       {"ARCHIVE", "94EAST.DAT", "94WEST.DAT"}},
+      {"one digit and Enter", K("9") + kEnter, "9 .", nines},
+      {"letters upper-cased", K("ab"), "AB.", {"ARCHIVE", "ABC.DAT"}},
+      {"a leading space is trimmed", K(" 9"), " 9.", nines},
+      {"Esc in the field", K("9") + kEsc, "9 .", all},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    sim::AddFolder("C:\\ARCHIVE");
+    for (const char* f : {"94EAST.DAT", "94WEST.DAT", "95NORTH.DAT", "9X.DAT", "ABC.DAT",
+                          "94NOTE.TXT", "94EAST.BAK"})
+      sim::AddFile(std::string("C:\\") + f, kBefore);
+    DriverRun run = Run(c.keys);
+    ASSERT_FALSE(run.waiting.empty()) << c.name << ": the picker waits for a key";
+    EXPECT_EQ(RowText(4).substr(0, 3), c.field) << c.name;
+    EXPECT_EQ(Listed(), c.listed) << c.name;
+    EXPECT_EQ(sim::ScriptLeft(), 0u) << c.name;
+  }
 }
 
 TEST_F(DriverTest, ConvertsTheChosenFileAndShowsTheScreenOfTheTable) {
-  sim::AddFile(kPath, kBefore);
-  Choose(kPath);
-  DriverRun run = Run(Keys("94"));  // no Enter: the run stops at the exit prompt
+  const std::string rest = "\r\nNotes, kept as they are\rsecond\n" + std::string(3000, 'z');
+  sim::AddFolder("C:\\ARCHIVE");
+  sim::AddFile("C:\\94EAST.DAT", kBefore);
+  sim::AddFile("C:\\94WEST.DAT", kBefore + rest + "\x1a" "after the end");
+  // ARCHIVE, 94EAST.DAT, 94WEST.DAT: two Downs reach the third.
+  DriverRun run = Run(K("94") + kDown + kDown + kEnter);  // no Enter for the exit prompt
   ASSERT_FALSE(run.waiting.empty()) << "waits at the exit prompt";
-  EXPECT_EQ(pick_double::Calls.Request, "94*.dat");
-  EXPECT_EQ(sim::FileContent(kPath), kAfter);
+  EXPECT_EQ(sim::FileContent("C:\\94WEST.DAT"), kAfter + rest);
+  EXPECT_EQ(sim::FileContent("C:\\94EAST.DAT"), kBefore);
   EXPECT_EQ(sim::OpenHandles(), 0);
+  EXPECT_EQ(sim::HeapBlocksInUse(), 0) << "the picker's and the roster's blocks are given back";
 
-  const std::string converted = "msg: File - " + kPath + " - has been converted";
+  const std::string converted = "msg: File - C:\\94WEST.DAT - has been converted";
   const std::vector<std::string> rows = {
       "Valdorik", "Player Name Converter for Newer .DAT Files",
       "Type the two digit year for the files to be converted", "94.", converted, "", kPrompt};
   for (int r = 1; r <= 7; ++r) EXPECT_EQ(RowText(r), rows[r - 1]) << "row " << r;
-  for (int r = 8; r <= 25; ++r) EXPECT_EQ(RowText(r), "") << "row " << r << " cleared";
+  for (int r = 8; r <= 25; ++r) EXPECT_EQ(RowText(r), "") << "row " << r << ": no trace of the picker";
 
   for (int r = 1; r <= 3; ++r) EXPECT_TRUE(AllAttr(1, r, 80, kStart)) << "row " << r;
   EXPECT_TRUE(AllAttr(1, 4, 2, kField));
   EXPECT_TRUE(AllAttr(3, 4, 78, kStart)) << "the dot and the rest of row 4";
-  EXPECT_TRUE(AllAttr(1, 5, static_cast<int>(converted.size()), kOutput));
-  EXPECT_TRUE(AllAttr(static_cast<int>(converted.size()) + 1, 5,
-                      80 - static_cast<int>(converted.size()), kStart));
+  const int length = static_cast<int>(converted.size());
+  EXPECT_TRUE(AllAttr(1, 5, length, kOutput));
+  EXPECT_TRUE(AllAttr(length + 1, 5, 80 - length, kStart));
   EXPECT_TRUE(AllAttr(1, 6, 80, kStart));
   EXPECT_TRUE(AllAttr(1, 7, static_cast<int>(kPrompt.size()), kOutput));
+  for (int r = 8; r <= 25; ++r) EXPECT_TRUE(AllAttr(1, r, 80, kStart)) << "row " << r;
   EXPECT_EQ(sim::CursorColumn(), static_cast<int>(kPrompt.size()) + 1);
   EXPECT_EQ(sim::CursorRow(), 7);
-
-  // The picker saw the title lines and the field, below which the driver goes on.
-  EXPECT_EQ(pick_double::Calls.PickFileCalls, 1);
-  EXPECT_EQ(pick_double::Calls.ScreenRows[0].substr(0, 8), "Valdorik");
-  EXPECT_EQ(pick_double::Calls.ScreenRows[3].substr(0, 4), "94. ");
 }
 
 TEST_F(DriverTest, EnterEndsTheRunWithAClearScreenAndCodeZero) {
   sim::AddFile(kPath, kBefore);
-  Choose(kPath);
-  DriverRun run = Run(Keys("94\r"));
+  DriverRun run = Run(K("94") + kEnter + kEnter);
   ASSERT_TRUE(run.waiting.empty()) << run.waiting;
   EXPECT_TRUE(run.result.Ended);
   EXPECT_EQ(run.result.ExitCode, 0);
@@ -148,86 +201,65 @@ TEST_F(DriverTest, EnterEndsTheRunWithAClearScreenAndCodeZero) {
   EXPECT_EQ(sim::CursorRow(), 1);
 }
 
-TEST_F(DriverTest, TextBeyondTheRosterComesBackAndItsMemoryIsReleased) {
-  const std::string rest = "\r\nNotes, kept as they are\rsecond\n" + std::string(3000, 'z');
-  sim::AddFile(kPath, kBefore + rest + "\x1a" "after the end");
-  Choose(kPath);
-  DriverRun run = Run(Keys("94\r"));
-  ASSERT_TRUE(run.result.Ended) << run.waiting;
-  EXPECT_EQ(run.result.ExitCode, 0);
-  EXPECT_EQ(sim::FileContent(kPath), kAfter + rest);
-  EXPECT_EQ(sim::HeapBlocksInUse(), 0);
-}
-
-TEST_F(DriverTest, TheYearMakesTheRequest) {
-  const uint16_t esc = sim::Key(27);
-  struct {
-    std::vector<uint16_t> keys;
-    std::string request;
-  } cases[] = {
-      {Keys("\r"), "*.dat"},   {Keys("94"), "94*.dat"}, {Keys("9\r"), "9*.dat"},
-      {Keys("ab"), "AB*.dat"}, {Keys(" 9"), "9*.dat"},  {{esc}, "*.dat"},
+TEST_F(DriverTest, NoFileChosenOpensNothing) {
+  // Esc and a year without files are whole-run cases; these end before any key is read.
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+  };
+  const std::vector<Case> cases = {
+      {"no memory for the saved screen", [] { sim::SetHeapBudget(25 * 160 - 1); }},
+      {"current directory unreadable", [] { sim::FailCurrentDirectory(true); }},
   };
   for (const auto& c : cases) {
-    SetUp();
-    Choose("", 1);
-    std::vector<uint16_t> keys = c.keys;
-    keys.push_back(sim::Key('\r'));  // the exit prompt
-    DriverRun run = Run(keys);
-    EXPECT_TRUE(run.result.Ended) << c.request << run.waiting;
-    EXPECT_EQ(pick_double::Calls.Request, c.request);
+    for (bool enter : {false, true}) {
+      SetUp();
+      sim::AddFile(kPath, kBefore);
+      c.setup();
+      DriverRun run = Run(enter ? K("94") + kEnter : K("94"));
+      EXPECT_EQ(sim::FileContent(kPath), kBefore) << c.name;
+      EXPECT_EQ(sim::OpenHandles(), 0) << c.name;
+      if (enter) {
+        ASSERT_TRUE(run.waiting.empty()) << c.name << ": " << run.waiting;
+        EXPECT_EQ(run.result.ExitCode, 0) << c.name;
+        continue;
+      }
+      ASSERT_FALSE(run.waiting.empty()) << c.name << ": waits at the exit prompt";
+      EXPECT_EQ(RowText(5), kProblem) << c.name;
+      EXPECT_EQ(RowText(6), "") << c.name;
+      EXPECT_EQ(RowText(7), kPrompt) << c.name;
+      EXPECT_TRUE(AllAttr(1, 5, static_cast<int>(kProblem.size()), kOutput)) << c.name;
+    }
   }
-}
-
-TEST_F(DriverTest, NoFileChosenOpensNothing) {
-  for (int16_t result : {1, 2, 3, 99}) {
-    SetUp();
-    sim::AddFile(kPath, kBefore);
-    Choose(kPath, result);  // a path that must not be used
-    DriverRun run = Run(Keys("94\r"));
-    ASSERT_TRUE(run.waiting.empty()) << result << run.waiting;
-    EXPECT_EQ(run.result.ExitCode, 0) << result;
-    EXPECT_EQ(sim::FileContent(kPath), kBefore) << result;
-  }
-  // And the screen before the Enter.
-  SetUp();
-  Choose("", 1);
-  Run(Keys("94"));
-  EXPECT_EQ(RowText(5), kProblem);
-  EXPECT_EQ(RowText(6), "");
-  EXPECT_EQ(RowText(7), kPrompt);
-  EXPECT_TRUE(AllAttr(1, 5, static_cast<int>(kProblem.size()), kOutput));
 }
 
 TEST_F(DriverTest, FailuresShowTheProblemLineAndKeepTheFile) {
-  const std::string withRest = kBefore + "\r\nnotes after the roster\r\n";
+  const std::string withRest = kBefore + "\r\n" + std::string(10000, 'n');
   const std::string small = kBefore.substr(0, 3 * 37);  // less than one buffer
   ASSERT_LT(small.size(), TextBufferSize);
   struct Case {
     const char* name;
     std::string content;
-    std::string chosen;
     uint8_t attribute;
     std::function<void()> inject;
   };
   const std::vector<Case> cases = {
-      {"no such file", kBefore, "C:\\ROSTERS\\94NONE.DAT", 0x20, [] {}},
-      {"no such folder", kBefore, "C:\\NOWHERE\\94ALL.DAT", 0x20, [] {}},
-      {"too many open files", kBefore, kPath, 0x20, [] { sim::FailOpen(kPath, 4); }},
-      {"drive not ready", kBefore, kPath, 0x20, [] { sim::FailOpen(kPath, 21, 2); }},
-      {"read-only file", kBefore, kPath, 0x21, [] {}},
-      {"create refused", kBefore, kPath, 0x20, [] { sim::FailCreate(kPath, 5); }},
-      {"write-protected disk", kBefore, kPath, 0x20, [] { sim::FailCreate(kPath, 19, 0); }},
-      {"final close fails", kBefore, kPath, 0x20, [] { sim::FailClose(kPath, 5); }},
-      {"disk full at the final write", small, kPath, 0x20, [] { sim::ShortWriteAfter(kPath, 10); }},
-      {"no heap for the rest", withRest, kPath, 0x20, [] { sim::SetHeapBudget(100); }},
+      {"gone before it is opened", kBefore, 0x20, [] { sim::FailOpen(kPath, 2); }},
+      {"too many open files", kBefore, 0x20, [] { sim::SetHandleLimit(0); }},
+      {"drive not ready", kBefore, 0x20, [] { sim::FailOpen(kPath, 21, 2); }},
+      {"read-only file", kBefore, 0x21, [] {}},
+      {"create refused", kBefore, 0x20, [] { sim::FailCreate(kPath, 5); }},
+      {"write-protected disk", kBefore, 0x20, [] { sim::FailCreate(kPath, 19, 0); }},
+      {"final close fails", kBefore, 0x20, [] { sim::FailClose(kPath, 5); }},
+      {"disk full at the final write", small, 0x20, [] { sim::ShortWriteAfter(kPath, 10); }},
+      // Enough for the picker's saved screen and list, not for the text after the roster.
+      {"no heap for the rest", withRest, 0x20, [] { sim::SetHeapBudget(6000); }},
   };
   for (const auto& c : cases) {
     SetUp();
     sim::AddFile(kPath, c.content, c.attribute);
     c.inject();
-    Choose(c.chosen);
-    DriverRun run = Run(Keys("94"));
+    DriverRun run = Run(K("94") + kEnter);
     ASSERT_FALSE(run.waiting.empty()) << c.name << ": waits at the exit prompt";
     EXPECT_EQ(RowText(5), kProblem) << c.name;
     EXPECT_EQ(RowText(7), kPrompt) << c.name;
@@ -240,53 +272,50 @@ TEST_F(DriverTest, FailuresShowTheProblemLineAndKeepTheFile) {
 TEST_F(DriverTest, ErrorsWhileReadingOrWritingStopWithTheReport) {
   struct Case {
     const char* name;
-    std::string content;
     std::function<void()> inject;
     int code;
   };
   const std::string big = Many(20);  // several buffers' worth
   const std::vector<Case> cases = {
-      {"disk full while writing", big, [] { sim::ShortWriteAfter(kPath, 50); }, 101},
-      {"read error", big, [] { sim::FailRead(kPath, 30); }, 30},
-      {"device error while reading", big, [] { sim::FailRead(kPath, 21, 2); }, 152},
+      {"disk full while writing", [] { sim::ShortWriteAfter(kPath, 50); }, 101},
+      {"read error", [] { sim::FailRead(kPath, 30); }, 30},
+      {"device error while reading", [] { sim::FailRead(kPath, 21, 2); }, 152},
   };
   for (const auto& c : cases) {
     SetUp();
-    sim::AddFile(kPath, c.content);
+    sim::AddFile(kPath, big);
     c.inject();
-    Choose(kPath);
-    DriverRun run = Run(Keys("94\r"));
+    DriverRun run = Run(K("94") + kEnter + kEnter);
     ASSERT_TRUE(run.waiting.empty()) << c.name << ": " << run.waiting;
     EXPECT_TRUE(run.result.Ended) << c.name;
     EXPECT_EQ(run.result.ExitCode, c.code) << c.name;
     char start[32];
     std::snprintf(start, sizeof start, "Runtime error %03d at ", c.code);
     EXPECT_EQ(run.result.StandardOutput.rfind(start, 0), 0u) << c.name << run.result.StandardOutput;
-    EXPECT_EQ(sim::FileContent(kPath), c.content) << c.name << ": the old file stays";
+    EXPECT_EQ(sim::FileContent(kPath), big) << c.name << ": the old file stays";
     EXPECT_EQ(sim::ScriptLeft(), 1u) << c.name << ": the exit prompt never came";
   }
 }
 
 TEST_F(DriverTest, ExitPromptIgnoresEveryKeyButEnter) {
-  const std::vector<uint16_t> ignored = {
+  const Keys ignored = {
       sim::Key('x'), sim::Key(27), sim::Key(' '), sim::Key('\n'), sim::Extended(sim::kF1),
       sim::Extended(sim::kUp), sim::Extended(13),  // an extended key whose code is 13
   };
-  Choose("", 1);
-  std::vector<uint16_t> keys = Keys("94");
-  keys.insert(keys.end(), ignored.begin(), ignored.end());
-  DriverRun run = Run(keys);
+  sim::AddFile(kPath, kBefore);
+  DriverRun run = Run(K("94") + kEsc + ignored);
   ASSERT_FALSE(run.waiting.empty()) << "still at the prompt";
   EXPECT_EQ(sim::ScriptLeft(), 0u) << "every key was read";
+  EXPECT_EQ(RowText(5), kProblem);
   EXPECT_EQ(RowText(7), kPrompt) << "nothing echoed, nothing cleared";
 
   SetUp();
-  Choose("", 1);
-  keys.push_back(sim::Key('\r'));
-  run = Run(keys);
-  EXPECT_TRUE(run.result.Ended);
+  sim::AddFile(kPath, kBefore);
+  run = Run(K("94") + kEsc + ignored + kEnter);
+  EXPECT_TRUE(run.result.Ended) << run.waiting;
   EXPECT_EQ(run.result.ExitCode, 0);
   EXPECT_EQ(RowText(7), "");
+  EXPECT_EQ(sim::FileContent(kPath), kBefore);
 }
 
 TEST_F(DriverTest, CtrlBreakEndsTheRunAtOnce) {
@@ -295,26 +324,25 @@ TEST_F(DriverTest, CtrlBreakEndsTheRunAtOnce) {
   // reaches it there.
   struct Case {
     const char* name;
-    std::vector<uint16_t> before;  // keys taken before the break
-    int pickerKeys;                // key codes the stand-in picker reads
+    Keys before;  // keys taken before the break
     int caretColumn, caretRow;
     std::string content;  // the file afterwards
   };
   const int promptEnd = static_cast<int>(kPrompt.size()) + 1;
   const std::vector<Case> cases = {
-      {"in the empty year field", Keys("\b"), 0, 1, 4, kBefore},
-      {"after one digit", Keys("9-"), 0, 2, 4, kBefore},
-      {"in the picker", Keys("94x"), 2, 1, 5, kBefore},
-      {"at the exit prompt", Keys("94x"), 0, promptEnd, 7, kAfter},
+      {"in the empty year field", K("\b"), 1, 4, kBefore},
+      {"after one digit", K("9-"), 2, 4, kBefore},
+      {"in the picker", K("94") + kDown, 1, 5, kBefore},
+      {"at the exit prompt", K("94") + kDown + kEnter + K("x"), promptEnd, 7, kAfter},
   };
   for (const auto& c : cases) {
     SetUp();
+    sim::AddFolder("C:\\ARCHIVE");
     sim::AddFile(kPath, kBefore);
-    Choose(kPath);
-    pick_double::Next.KeysToRead = c.pickerKeys;
     sim::TypeKeys(c.before);
     sim::PressBreak();
-    DriverRun run = Run({sim::Key('\r'), sim::Key('\r')});
+    // ARCHIVE then 94ALL.DAT: were the break missed, Down and Enter would convert.
+    DriverRun run = Run(kDown + kEnter + kEnter);
     ASSERT_TRUE(run.waiting.empty()) << c.name << ": " << run.waiting;
     EXPECT_TRUE(run.result.Ended) << c.name;
     EXPECT_EQ(run.result.ExitCode, 255) << c.name;
@@ -324,40 +352,93 @@ TEST_F(DriverTest, CtrlBreakEndsTheRunAtOnce) {
     EXPECT_EQ(sim::CursorRow(), c.caretRow + 1) << c.name;
     EXPECT_EQ(sim::FileContent(kPath), c.content) << c.name;
     EXPECT_EQ(sim::OpenHandles(), 0) << c.name;
-    EXPECT_EQ(sim::ScriptLeft(), 2u) << c.name << ": no key read after the break";
+    EXPECT_EQ(sim::ScriptLeft(), 3u) << c.name << ": no key read after the break";
   }
 }
 
 TEST_F(DriverTest, ModulesStartInOrderBeforeThePicker) {
-  sim::SetVideoMode(7);  // a VGA in its monochrome mode, 43 rows
-  sim::SetFontRowsAnswer(42);
-  sim::SetMouseInstalled(true);
-  Choose("", 1);
-  DriverRun run = Run(Keys("94\r"));
-  ASSERT_TRUE(run.result.Ended) << run.waiting;
-  const auto& seen = pick_double::Calls;
-  EXPECT_EQ(seen.StartPickerCalls, 1);
-  EXPECT_EQ(seen.ConsoleRowsSeen, 43) << "the console started first";
-  EXPECT_EQ(seen.VideoSegmentSeen, 0xB000) << "then the video module";
-  EXPECT_EQ(seen.ScreenRowsSeen, 43);
-  EXPECT_TRUE(seen.MousePresentSeen) << "then the keys module";
-  EXPECT_TRUE(seen.PickerStartedFirst) << "all before the picker ran";
+  // A VGA in its monochrome mode with 43 rows, and a mouse.
+  auto machine = [] {
+    sim::SetVideoMode(7);
+    sim::SetFontRowsAnswer(42);
+    sim::SetMouseInstalled(true);
+    sim::FillScreen('#', 0x07);
+    sim::AddFile("C:\\94A.DAT", kBefore);
+    sim::AddFile("C:\\94B.DAT", kBefore);
+  };
+  // In the picker: the window is drawn in monochrome video memory in the monochrome
+  // colours (frame 15 on 0), below the title that the console wrote on a cleared screen.
+  machine();
+  DriverRun run = Run(K("94"));
+  ASSERT_FALSE(run.waiting.empty());
+  EXPECT_EQ(RowText(1), "Valdorik");
+  EXPECT_NE(sim::CharAt(13, 5), ' ') << "the frame's corner";
+  EXPECT_EQ(sim::AttrAt(13, 5), 0x0F);
+  for (int r = 26; r <= 43; ++r) EXPECT_EQ(RowText(r), "") << "row " << r << " cleared too";
+
+  // The mouse works in the picker, with the picker's wider sideways threshold: in the
+  // brief form a pointer three cells to the right is no move, so the left button
+  // chooses the first file.
+  SetUp();
+  machine();
+  sim::TypeKeys(K("94 "));
+  sim::MouseStep(3 * 8, 0, 0);
+  sim::MouseStep(0, 0, 1);
+  run = Run();
+  ASSERT_FALSE(run.waiting.empty()) << "at the exit prompt";
+  EXPECT_EQ(RowText(5), "msg: File - C:\\94A.DAT - has been converted");
+  EXPECT_EQ(sim::FileContent("C:\\94A.DAT"), kAfter);
+  EXPECT_EQ(sim::FileContent("C:\\94B.DAT"), kBefore);
 }
 
-TEST_F(DriverTest, LongPathWrapsAndIsReportedExactlyAsReturned) {
-  // 79 characters, the most a bound name keeps.
-  std::string path = "C:\\Season";
-  while (path.size() < 66) path += "\\Folder";
-  path += "\\" + std::string(79 - path.size() - 5, 'x') + ".dat";
+// Folders below the root whose names bring a file's path to a given length.
+class LongPathTest : public DriverTest {
+ protected:
+  // C:\SEASON01\...\SEASON07 is the current directory (62 characters after "C:\");
+  // its subfolder SUBF holds the files, whose paths are 71 characters plus the name.
+  std::string Folder() {
+    std::string dir = "C:";
+    for (int i = 1; i <= 7; ++i) dir += "\\SEASON0" + std::to_string(i);
+    return dir;
+  }
+  void MakeFolders() {
+    sim::AddFolder(Folder() + "\\SUBF");
+    sim::SetCurrentDirectory(Folder());
+  }
+};
+
+TEST_F(LongPathTest, A79CharacterPathIsConvertedAndWraps) {
+  MakeFolders();
+  const std::string path = Folder() + "\\SUBF\\94AL.DAT";
   ASSERT_EQ(path.size(), 79u);
   sim::AddFile(path, kBefore);
-  Choose(path);
-  Run(Keys("94"));
+  // "..", SUBF; in SUBF: "..", 94AL.DAT.
+  DriverRun run = Run(K("94") + kDown + kEnter + kDown + kEnter);
+  ASSERT_FALSE(run.waiting.empty()) << "at the exit prompt";
   EXPECT_EQ(sim::FileContent(path), kAfter);
   const std::string line = "msg: File - " + path + " - has been converted";
   EXPECT_EQ(Row(5) + RowText(6), line);
   EXPECT_EQ(RowText(7), "");
   EXPECT_EQ(RowText(8), kPrompt);
+}
+
+TEST_F(LongPathTest, APathLongerThanAFileNameHoldsIsNeverOpened) {
+  // A file name keeps 79 characters: cut, this path would name 94ALL.DA. Whether the
+  // picker refuses it (Esc then leaves the picker) or the driver does (Esc is then
+  // ignored at the exit prompt), nothing is opened.
+  MakeFolders();
+  const std::string path = Folder() + "\\SUBF\\94ALL.DAT";
+  ASSERT_EQ(path.size(), 80u);
+  const std::string cut = path.substr(0, 79);
+  sim::AddFile(path, kBefore);
+  sim::AddFile(cut, kBefore);
+  DriverRun run = Run(K("94") + kDown + kEnter + kDown + kEnter + kEsc);
+  ASSERT_FALSE(run.waiting.empty()) << "at the exit prompt";
+  EXPECT_EQ(RowText(5), kProblem);
+  EXPECT_EQ(RowText(7), kPrompt);
+  EXPECT_EQ(sim::FileContent(path), kBefore);
+  EXPECT_EQ(sim::FileContent(cut), kBefore) << "no other file is touched";
+  EXPECT_EQ(sim::OpenHandles(), 0);
 }
 
 }  // namespace

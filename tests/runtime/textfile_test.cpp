@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
 #include "platform/sim/sim.h"
 #include "platform/textfile.h"
 
@@ -165,6 +166,54 @@ TEST_F(TextFileTest, EachFailureLeavesItsNumber) {
     c.scenario();
     EXPECT_EQ(TakeIoError(), c.expected) << c.name;
     EXPECT_EQ(TakeIoError(), 0) << c.name << ": taking the number clears it";
+  }
+}
+
+TEST_F(TextFileTest, ADeviceErrorLeftByAnotherCallIsNotThisFailure) {
+  // A directory call outside the text files (as the picker makes them) failed through
+  // the critical-error handler, and nobody took its device code.
+  struct Case {
+    const char* name;
+    std::function<void()> scenario;
+    uint16_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"no such file", [] { TextFile f; Bind(f, "\\NONE.DAT"); OpenTextForReading(f); }, 2},
+      {"read refused",
+       [] {
+         sim::FailRead("\\A.DAT", 30);
+         TextFile f;
+         Bind(f, "\\A.DAT");
+         OpenTextForReading(f);
+         ReadLine(f, 10);
+       },
+       30},
+      {"read-only file",
+       [] {
+         sim::AddFile("\\RO.DAT", "keep", 0x21);
+         TextFile f;
+         Bind(f, "\\RO.DAT");
+         CreateTextForWriting(f);
+       },
+       5},
+      {"its own device error still counts",
+       [] {
+         sim::FailOpen("\\A.DAT", 21, 9);
+         TextFile f;
+         Bind(f, "\\A.DAT");
+         OpenTextForReading(f);
+       },
+       159},
+  };
+  for (const auto& c : cases) {
+    sim::Reset();
+    TakeIoError();
+    sim::AddFile("\\A.DAT", "line one\r\n");
+    sim::FailOpen("\\OTHER.DAT", 21, 2);
+    uint16_t handle = 0;
+    ASSERT_EQ(machine::OpenFile("\\OTHER.DAT", 0, handle), 83) << c.name;
+    c.scenario();
+    EXPECT_EQ(TakeIoError(), c.expected) << c.name;
   }
 }
 
