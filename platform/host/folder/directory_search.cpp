@@ -1,0 +1,177 @@
+// Find first and find next over a folder's DOS names, in DOS name order.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_rules.h"
+#include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/dos_paths.h"
+#include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/folder_views.h"
+#include "platform/machine.h"
+
+namespace folder {
+
+namespace {
+
+// The search state in the record's reserved bytes, as DOS keeps its own there.
+struct SearchState {
+  uint8_t Slot;
+  uint32_t Generation;
+  uint32_t Position;  // 0 ".", 1 "..", 2 + n the view's entry n
+  uint8_t Attribute;
+  char Mask[11];      // FCB form
+};
+constexpr size_t kStateBytes = 1 + 4 + 4 + 1 + 11;
+static_assert(kStateBytes <= sizeof(machine::SearchRecord::Reserved), "the search state fits DOS's reserved bytes");
+
+void Store(const SearchState& s, machine::SearchRecord& r) {
+  uint8_t* p = r.Reserved;
+  *p++ = s.Slot;
+  std::memcpy(p, &s.Generation, 4), p += 4;
+  std::memcpy(p, &s.Position, 4), p += 4;
+  *p++ = s.Attribute;
+  std::memcpy(p, s.Mask, 11);
+}
+
+void Load(const machine::SearchRecord& r, SearchState& s) {
+  const uint8_t* p = r.Reserved;
+  s.Slot = *p++;
+  std::memcpy(&s.Generation, p, 4), p += 4;
+  std::memcpy(&s.Position, p, 4), p += 4;
+  s.Attribute = *p++;
+  std::memcpy(s.Mask, p, 11);
+}
+
+bool MaskMatches(const char (&mask)[11], const char* name) {
+  char fcb[11];
+  ToFcbName(name, fcb);
+  for (int i = 0; i < 11; ++i)
+    if (mask[i] != '?' && mask[i] != fcb[i]) return false;
+  return true;
+}
+
+void Fill(machine::SearchRecord& r, const EntryInfo& info, const char* name) {
+  r.Attribute = info.Attribute;
+  r.Time = info.Time;
+  r.Date = info.Date;
+  r.Size = info.Size;
+  size_t n = std::strlen(name);
+  if (n > sizeof r.Name - 1) n = sizeof r.Name - 1;
+  std::memset(r.Name, 0, sizeof r.Name);
+  std::memcpy(r.Name, name, n);
+}
+
+// Whether entry e of the view is found by the search; info is filled when it is.
+// The name decides first, then the file type readdir gave; only an entry that is
+// returned is asked about on disk.
+bool Describe(const FolderView& v, const NameEntry& e, uint8_t requested, EntryInfo& info) {
+  const char* host = HostName(v.Names, e);
+  bool dotName = host[0] == '.';
+  uint8_t hidden = dotName ? kAttrHidden : 0;
+  if (e.Kind == DT_DIR && !AttributeAllowed(requested, kAttrDirectory | hidden)) return false;
+  if (e.Kind == DT_REG) {
+    if (!AttributeAllowed(requested, kAttrArchive | hidden)) return false;
+    if (requested == kAttrDirectory) {
+      // A search for folders: its callers keep only the folders, so the files it must
+      // return go without their size, date and read-only bit rather than cost a stat
+      // each (that would double the time to list a large folder).
+      info.Attribute = kAttrArchive | hidden;
+      info.Time = 0;
+      info.Date = 0;
+      info.Size = 0;
+      return true;
+    }
+  }
+  struct stat st;
+  if (fstatat(v.Fd, host, &st, 0) != 0) return false;  // gone, or a broken link
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  DescribeEntry(st, dotName, v.ReadOnlyFileSystem, info);
+  return AttributeAllowed(requested, info.Attribute);
+}
+
+uint16_t Step(machine::SearchRecord& record) {
+  SearchState s;
+  Load(record, s);
+  if (s.Slot >= kViewSlots) return kNoMoreFiles;
+  const FolderView& v = Views[s.Slot];
+  if (!v.InUse || v.Generation != s.Generation) return kNoMoreFiles;
+  for (; s.Position < 2 + v.Names.Count; ++s.Position) {
+    EntryInfo info;
+    const char* name;
+    if (s.Position < 2) {
+      name = s.Position == 0 ? "." : "..";
+      info = s.Position == 0 ? v.Dot : v.DotDot;
+      if (!MaskMatches(s.Mask, name) || !AttributeAllowed(s.Attribute, info.Attribute)) continue;
+    } else {
+      const NameEntry& e = v.Names.Entries[s.Position - 2];
+      name = e.Dos.Chars;
+      if (!MaskMatches(s.Mask, name) || !Describe(v, e, s.Attribute, info)) continue;
+    }
+    ++s.Position;
+    Fill(record, info, name);
+    Store(s, record);
+    return 0;
+  }
+  Store(s, record);
+  return kNoMoreFiles;
+}
+
+void DescribeFolder(int fd, EntryInfo& info) {
+  struct stat st;
+  if (fstat(fd, &st) == 0) {
+    DescribeEntry(st, false, false, info);
+  } else {
+    info = EntryInfo{kAttrDirectory, 0, (1 << 5) | 1, 0};
+  }
+  info.Attribute = kAttrDirectory;  // "." and ".." are plain folders, whatever their names
+}
+
+}  // namespace
+
+}  // namespace folder
+
+uint8_t machine::CurrentDrive() { return 2; }
+
+uint16_t machine::GetCurrentDirectory(uint8_t drive, char (&path)[64]) {
+  if (drive != 0 && drive != 3) return folder::kInvalidDrive;
+  if (folder::RootFd < 0) return folder::kInvalidDrive;
+  path[0] = '\0';  // the program never leaves the root of drive C:
+  return 0;
+}
+
+uint16_t machine::FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
+  using namespace folder;
+  DosPath parsed;
+  if (uint16_t e = ParseDosPath(path, parsed)) return e;
+  int fd, parentFd;
+  if (uint16_t e = OpenPathFolder(parsed, fd, parentFd)) return e;
+  FolderView* view;
+  uint16_t error = ViewOfFolder(fd, true, view);
+  if (error == 0) {
+    SearchState s{};
+    s.Slot = static_cast<uint8_t>(view - Views);
+    s.Generation = view->Generation;
+    s.Position = parsed.FolderCount > 0 ? 0 : 2;  // the root has no "." and ".."
+    s.Attribute = attribute;
+    char last[kMaxDosPath + 1] = {};
+    bool fits = parsed.LastLength < sizeof last;
+    if (fits) std::memcpy(last, parsed.Last, parsed.LastLength);
+    ToFcbName(last, s.Mask);
+    if (parsed.FolderCount > 0) {
+      DescribeFolder(fd, view->Dot);
+      DescribeFolder(parentFd, view->DotDot);
+    }
+    Store(s, record);
+    error = fits ? Step(record) : kNoMoreFiles;
+  }
+  close(fd);
+  if (parentFd >= 0) close(parentFd);
+  return error;
+}
+
+uint16_t machine::FindNext(SearchRecord& record) { return folder::Step(record); }

@@ -1,0 +1,167 @@
+#include "platform/host/folder/dos_paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/folder_views.h"
+
+namespace folder {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+uint16_t ParseDosPath(const char* path, DosPath& parsed) {
+  parsed.FolderCount = 0;
+  parsed.Last = path;
+  parsed.LastLength = 0;
+  size_t length = std::strlen(path);
+  if (length > kMaxDosPath) return kPathNotFound;
+  const char* p = path;
+  if (length >= 2 && p[1] == ':') {
+    if (p[0] != 'C' && p[0] != 'c') return kInvalidDrive;
+    p += 2;
+  }
+  if (IsSeparator(*p)) ++p;  // the root; a relative path starts there too
+  for (;;) {
+    const char* end = p;
+    while (*end != '\0' && !IsSeparator(*end)) ++end;
+    size_t n = static_cast<size_t>(end - p);
+    if (*end == '\0') {
+      parsed.Last = p;
+      parsed.LastLength = n;
+      return 0;
+    }
+    if (n == 1 && p[0] == '.') {
+      // stays in this folder
+    } else if (n == 2 && p[0] == '.' && p[1] == '.') {
+      if (parsed.FolderCount == 0) return kPathNotFound;  // drive C: has nothing above its root
+      --parsed.FolderCount;
+    } else {
+      if (parsed.FolderCount == kMaxPathDepth) return kPathNotFound;
+      if (!NormalizeDosComponent(p, n, parsed.Folders[parsed.FolderCount])) return kPathNotFound;
+      ++parsed.FolderCount;
+    }
+    p = end + 1;
+  }
+}
+
+uint16_t OpenPathFolder(const DosPath& parsed, int& folderFd, int& parentFd) {
+  folderFd = -1;
+  parentFd = -1;
+  if (RootFd < 0) return kPathNotFound;
+  int current = fcntl(RootFd, F_DUPFD_CLOEXEC, 0);
+  if (current < 0) return DosErrorFromErrno(errno);
+  int parent = -1;
+  for (int i = 0; i < parsed.FolderCount; ++i) {
+    FolderView* view;
+    uint16_t error;
+    int32_t index = LookUpName(current, parsed.Folders[i], view, error);
+    int next = -1;
+    if (index >= 0) {
+      const NameEntry& e = view->Names.Entries[index];
+      next = openat(current, HostName(view->Names, e), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (next < 0) error = (errno == ENOENT || errno == ENOTDIR) ? kPathNotFound : DosErrorFromErrno(errno);
+    } else if (error == 0) {
+      error = kPathNotFound;
+    }
+    if (next < 0) {
+      if (parent >= 0) close(parent);
+      close(current);
+      return error == kFileNotFound ? kPathNotFound : error;
+    }
+    if (parent >= 0) close(parent);
+    parent = current;
+    current = next;
+  }
+  folderFd = current;
+  parentFd = parent;
+  return 0;
+}
+
+}  // namespace folder
+
+namespace folder {
+
+namespace {
+
+// One step along a link: the folder and name its target names. False when it leads nowhere.
+bool StepAlongLink(int& fd, char (&name)[256]) {
+  char target[4096];
+  ssize_t n = readlinkat(fd, name, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  while (n > 1 && target[n - 1] == '/') target[--n] = '\0';  // "dir/" names the folder itself
+  char* slash = std::strrchr(target, '/');
+  const char* last = !slash ? target : slash[1] != '\0' ? slash + 1 : ".";  // "." for "/" itself
+  if (std::strlen(last) >= sizeof name) return false;
+  char lastPart[256];
+  std::strcpy(lastPart, last);
+  if (slash) {
+    if (slash == target) slash[1] = '\0';  // "/name": the folder is "/"
+    else *slash = '\0';
+    int next = openat(fd, target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return false;
+    close(fd);
+    fd = next;
+  }
+  std::strcpy(name, lastPart);
+  return true;
+}
+
+}  // namespace
+
+uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256]) {
+  realFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (realFd < 0) return DosErrorFromErrno(errno);
+  std::strncpy(realName, name, sizeof realName - 1);
+  realName[sizeof realName - 1] = '\0';
+  uint16_t error = kFileNotFound;  // a broken link, or a loop of them
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (fstatat(realFd, realName, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT && errno != ENOTDIR) error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (!S_ISLNK(st.st_mode)) return 0;
+    if (!StepAlongLink(realFd, realName)) break;
+  }
+  close(realFd);
+  realFd = -1;
+  return error;
+}
+
+uint16_t ResolveFinal(const char* path, int& folderFd, char (&host)[256], bool& exists) {
+  folderFd = -1;
+  exists = false;
+  DosPath parsed;
+  if (uint16_t e = ParseDosPath(path, parsed)) return e;
+  if (parsed.LastLength == 0) return kAccessDenied;  // names a folder
+  DosName dos;
+  if (!NormalizeDosComponent(parsed.Last, parsed.LastLength, dos)) return kFileNotFound;
+  int parentFd;
+  if (uint16_t e = OpenPathFolder(parsed, folderFd, parentFd)) return e;
+  if (parentFd >= 0) close(parentFd);
+  FolderView* view;
+  uint16_t error;
+  int32_t index = LookUpName(folderFd, dos, view, error);
+  if (error != 0) {
+    close(folderFd);
+    folderFd = -1;
+    return error;
+  }
+  exists = index >= 0;
+  const char* name = exists ? HostName(view->Names, view->Names.Entries[index]) : dos.Chars;
+  std::strncpy(host, name, sizeof host - 1);
+  host[sizeof host - 1] = '\0';
+  return 0;
+}
+
+}  // namespace folder

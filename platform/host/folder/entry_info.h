@@ -1,0 +1,34 @@
+// What a directory search reports of one host file or folder: attribute byte, packed
+// local date and time, size.
+#pragma once
+#include <sys/stat.h>
+#include <ctime>
+#include <cstdint>
+
+namespace folder {
+
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+struct EntryInfo {
+  uint8_t Attribute;
+  uint16_t Time;
+  uint16_t Date;
+  uint32_t Size;
+};
+
+// Local time in DOS's packed form, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
+void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time);
+
+// A file has no write permission for anyone: DOS's read-only, which binds root too.
+inline bool HasNoWriteBit(mode_t mode) { return (mode & 0222) == 0; }
+
+// Folders 10h, regular files 20h, +01h for a file that is read-only (no write bit, or
+// the file system is mounted read-only), +02h when the host name begins with a dot.
+// Size clamped to 7FFFFFFFh; folders report 0.
+void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info);
+
+}  // namespace folder

@@ -1,0 +1,225 @@
+#include "platform/host/folder/file_handles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/dos_paths.h"
+#include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/journal.h"
+#include "platform/host/folder/replacement.h"
+#include "platform/machine.h"
+
+namespace folder {
+
+OpenHandle Handles[kFileHandles];
+
+namespace {
+
+constexpr int kStandardHandles = 5;  // CON in, CON out, CON error, AUX, PRN
+bool standardClosed[kStandardHandles];
+
+// Device information words of the standard devices: character device, console
+// input and output on CON; plain character devices on AUX and PRN.
+constexpr uint16_t kStandardInfo[kStandardHandles] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
+constexpr uint16_t kDriveC = 2;
+constexpr uint16_t kNotWritten = 0x40;
+
+int FreeHandle() {
+  for (int i = 0; i < kFileHandles; ++i)
+    if (Handles[i].Use == kHandleFree) return i;
+  return -1;
+}
+
+OpenHandle* FileHandle(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kFirstFileHandle + kFileHandles) return nullptr;
+  OpenHandle& h = Handles[handle - kFirstFileHandle];
+  return h.Use == kHandleFree ? nullptr : &h;
+}
+
+bool IsOpenStandard(uint16_t handle) { return handle < kStandardHandles && !standardClosed[handle]; }
+
+bool ReadOnlyFileSystem(int fd) {
+  struct statvfs fs;
+  return fstatvfs(fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+uint16_t Adopt(HandleUse use, int fd, uint8_t access, int replacement, uint16_t& handle) {
+  int slot = FreeHandle();
+  Handles[slot] = OpenHandle{use, fd, access, false, replacement};
+  handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+  return 0;
+}
+
+}  // namespace
+
+void CloseAllHandles() {
+  for (OpenHandle& h : Handles) {
+    if (h.Use == kHandleReplacement) AbandonReplacement(h.Replacement);
+    else if (h.Use == kHandleFile) close(h.Fd);
+    h = OpenHandle{kHandleFree, -1, 0, false, -1};
+  }
+  for (bool& closed : standardClosed) closed = false;
+}
+
+int OpenFileHandles() {
+  int n = 0;
+  for (const OpenHandle& h : Handles) n += h.Use != kHandleFree;
+  return n;
+}
+
+}  // namespace folder
+
+using namespace folder;
+
+uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
+  access &= 0x07;  // the sharing bits have no meaning here
+  if (access > 2) return kInvalidAccess;
+  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  int folderFd;
+  char host[256];
+  bool exists;
+  if (uint16_t e = ResolveFinal(path, folderFd, host, exists)) return e;
+  if (!exists) {
+    close(folderFd);
+    return kFileNotFound;
+  }
+  int realFd;
+  char realName[256];
+  uint16_t error = FollowLinks(folderFd, host, realFd, realName);
+  close(folderFd);
+  if (error != 0) return error;
+
+  struct stat st;
+  if (fstatat(realFd, realName, &st, 0) != 0) {
+    error = errno == ENOENT ? kFileNotFound : DosErrorFromErrno(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = kAccessDenied;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = kFileNotFound;  // never listed, so never there
+  } else if (access != 0 && (HasNoWriteBit(st.st_mode) || ReadOnlyFileSystem(realFd))) {
+    error = kAccessDenied;
+  }
+  int fd = -1;
+  if (error == 0) {
+    PlayBackJournalOf(realFd, st.st_ino);  // a rewrite that was cut short is undone first
+    int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    fd = openat(realFd, realName, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) error = DosErrorFromErrno(errno);
+  }
+  close(realFd);
+  if (error != 0) return error;
+  return Adopt(kHandleFile, fd, access, -1, handle);
+}
+
+uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
+  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  int folderFd;
+  char host[256];
+  bool exists;
+  uint16_t error = ResolveFinal(path, folderFd, host, exists);
+  if (error == kFileNotFound) return kPathNotFound;  // not a name a file can be given
+  if (error != 0) return error;
+  if (!exists && IsDeviceName(host, std::strlen(host))) {
+    close(folderFd);
+    return kAccessDenied;
+  }
+  int realFd = -1;
+  char realName[256];
+  if (exists) {
+    error = FollowLinks(folderFd, host, realFd, realName);
+    close(folderFd);
+    if (error == kFileNotFound) return kAccessDenied;  // a broken link is not followed out of drive C:
+    if (error != 0) return error;
+    struct stat st;
+    if (fstatat(realFd, realName, &st, 0) == 0) PlayBackJournalOf(realFd, st.st_ino);
+  } else {
+    realFd = folderFd;
+    std::memcpy(realName, host, sizeof realName);
+  }
+  int index, fd;
+  error = BeginReplacement(realFd, realName, exists, attribute, index, fd);
+  close(realFd);
+  if (error != 0) return error;
+  return Adopt(kHandleReplacement, fd, 2, index, handle);
+}
+
+uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  if (h->Access == 1) return kAccessDenied;
+  char* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = read(h->Fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return DosErrorFromErrno(errno);
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+  }
+  return 0;
+}
+
+uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (IsOpenStandard(handle)) {
+    if (handle == 1 || handle == 2) WriteStandardOutput(static_cast<const char*>(buffer), count);
+    done = count;  // AUX and PRN take everything and keep nothing
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  if (h->Access == 0) return kAccessDenied;
+  h->Written = true;
+  if (count == 0) {
+    // DOS cuts (or extends) the file at the current position on a write of nothing.
+    off_t at = lseek(h->Fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(h->Fd, at) != 0) return DosErrorFromErrno(errno);
+    return 0;
+  }
+  const char* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = write(h->Fd, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      done = static_cast<uint16_t>(done + n);
+      continue;
+    }
+    int e = n == 0 ? ENOSPC : errno;
+    bool full = e == ENOSPC || e == EDQUOT || e == EFBIG;
+    if (h->Use == kHandleReplacement) NoteWriteFailure(h->Replacement, full ? kDiskFull : DosErrorFromErrno(e));
+    if (full) return 0;  // the disk is full: fewer bytes, but not an error of the call
+    return DosErrorFromErrno(e);
+  }
+  return 0;
+}
+
+uint16_t machine::CloseFile(uint16_t handle) {
+  if (IsOpenStandard(handle)) {
+    standardClosed[handle] = true;
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  OpenHandle closing = *h;
+  *h = OpenHandle{kHandleFree, -1, 0, false, -1};
+  if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
+  return close(closing.Fd) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+uint16_t machine::GetDeviceInformation(uint16_t handle, uint16_t& info) {
+  if (IsOpenStandard(handle)) {
+    info = kStandardInfo[handle];
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  info = static_cast<uint16_t>(kDriveC | (h->Written ? 0 : kNotWritten));
+  return 0;
+}

@@ -1,0 +1,253 @@
+#include "platform/host/folder/replacement.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/journal.h"
+
+namespace folder {
+
+Replacement Replacements[kMaxReplacements];
+mode_t CreationMask = 022;
+
+namespace {
+
+uint32_t tempCounter = 0;
+char copyBuffer[64 * 1024];
+char abandonBuffer[16 * 1024];  // for the signal handler's playback, never shared
+
+void SetPhase(Replacement& r, ReplacementPhase phase) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);  // fields first, then the phase
+  r.Phase = phase;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void CloseFds(Replacement& r) {
+  int* fds[] = {&r.TempFd, &r.TargetFd, &r.JournalFd, &r.FolderFd};
+  for (int* fd : fds) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+// Async-signal-safe: only system calls on what the replacement holds.
+void Undo(Replacement& r) {
+  switch (r.Phase) {
+    case kInPlace:
+      if (RestoreFromJournal(r.JournalFd, r.JournalData, r.JournalLength, r.TargetFd, abandonBuffer,
+                             sizeof abandonBuffer)) {
+        unlinkat(r.FolderFd, r.JournalName, 0);
+        fsync(r.FolderFd);
+      }  // otherwise the journal stays for the next run to play back
+      break;
+    case kWritingJournal:
+    case kFinishing:
+      unlinkat(r.FolderFd, r.JournalName, 0);
+      break;
+    default:
+      break;
+  }
+  if (r.Phase != kNoReplacement && r.Phase != kAbandoned) unlinkat(r.FolderFd, r.TempName, 0);
+}
+
+void Finish(Replacement& r) {
+  SetPhase(r, kNoReplacement);
+  CloseFds(r);
+}
+
+// Mode of the new file: the old file's, or the creation default; read-only on request.
+mode_t NewFileMode(const Replacement& r) {
+  mode_t mode = r.Exists ? (r.Old.st_mode & 07777) : r.NewMode;
+  if (r.MakeReadOnly) mode &= ~static_cast<mode_t>(0222);
+  return mode;
+}
+
+bool CopyTempOverTarget(Replacement& r, off_t& length) {
+  length = 0;
+  for (;;) {
+    ssize_t got = pread(r.TempFd, copyBuffer, sizeof copyBuffer, length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t w = pwrite(r.TargetFd, copyBuffer + done, static_cast<size_t>(got - done), length + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return false;
+      if (w == 0) {
+        errno = ENOSPC;
+        return false;
+      }
+      done += w;
+    }
+    length += got;
+  }
+  return ftruncate(r.TargetFd, length) == 0 && fsync(r.TargetFd) == 0;
+}
+
+// The rewrite for a file that a rename would not keep (hard links, a bind mount, an
+// owner we cannot give): the old bytes go to a journal first, then the file itself is
+// overwritten. On failure the old bytes are put back.
+uint16_t RewriteInPlace(Replacement& r) {
+  r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (r.TargetFd < 0) return DosErrorFromErrno(errno);
+  struct stat now;
+  if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
+  if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
+
+  SetPhase(r, kWritingJournal);
+  if (uint16_t e = WriteJournal(r)) {
+    SetPhase(r, kWritingTemp);
+    return e;
+  }
+  SetPhase(r, kInPlace);
+  off_t length;
+  if (!CopyTempOverTarget(r, length)) {
+    int error = errno;
+    Undo(r);  // the old bytes back; a journal that could not be played stays for the next run
+    SetPhase(r, kWritingTemp);
+    return DosErrorFromErrno(error);
+  }
+  SetPhase(r, kFinishing);
+  unlinkat(r.FolderFd, r.JournalName, 0);
+  fsync(r.FolderFd);
+  return 0;
+}
+
+// Gives the temporary file the old file's owner; false when it cannot have it.
+bool KeepOwner(const Replacement& r) {
+  if (fchown(r.TempFd, r.Old.st_uid, r.Old.st_gid) == 0) return true;
+  struct stat mine;
+  return fstat(r.TempFd, &mine) == 0 && mine.st_uid == r.Old.st_uid && mine.st_gid == r.Old.st_gid;
+}
+
+}  // namespace
+
+void MakeTempName(char (&name)[kLeftoverNameMax]) {
+  std::snprintf(name, sizeof name, ".nameconv-%ld-%u.tmp", static_cast<long>(getpid()), ++tempCounter);
+}
+
+uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
+                          int& tempFd) {
+  if (attribute & 0x18) return kAccessDenied;  // a volume label or a folder is no file
+  int slot = -1;
+  for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
+    if (Replacements[i].Phase == kNoReplacement) slot = i;
+  if (slot < 0) return kTooManyOpenFiles;
+  Replacement& r = Replacements[slot];
+  r.TempFd = r.TargetFd = r.JournalFd = r.FolderFd = -1;
+  r.Exists = exists;
+  r.MakeReadOnly = (attribute & 0x01) != 0;
+  r.Failure = 0;
+  r.NewMode = 0666 & ~CreationMask;
+  r.JournalName[0] = '\0';
+
+  if (exists) {
+    if (fstatat(folderFd, targetName, &r.Old, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
+    if (!S_ISREG(r.Old.st_mode)) return kAccessDenied;
+    // Read-only binds root too, as it binds everyone on DOS.
+    if (HasNoWriteBit(r.Old.st_mode)) return kAccessDenied;
+    struct statvfs fs;
+    if (fstatvfs(folderFd, &fs) == 0 && (fs.f_flag & ST_RDONLY)) return kAccessDenied;
+    int probe = openat(folderFd, targetName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (probe < 0) return DosErrorFromErrno(errno);
+    close(probe);
+  }
+
+  size_t n = std::strlen(targetName);
+  if (n >= sizeof r.TargetName) return kPathNotFound;
+  std::memcpy(r.TargetName, targetName, n + 1);
+  MakeTempName(r.TempName);
+  r.FolderFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+  if (r.FolderFd < 0) return DosErrorFromErrno(errno);
+  SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
+  int fd = openat(r.FolderFd, r.TempName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    uint16_t e = DosErrorFromErrno(errno);
+    Finish(r);
+    return e;
+  }
+  flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+  r.TempFd = fd;
+  index = slot;
+  tempFd = fd;
+  return 0;
+}
+
+uint16_t FinishReplacement(int index) {
+  Replacement& r = Replacements[index];
+  if (r.Phase == kAbandoned) {
+    Finish(r);
+    return kAccessDenied;
+  }
+  if (r.Failure != 0) {
+    uint16_t e = r.Failure;
+    AbandonReplacement(index);
+    return e;
+  }
+  uint16_t error = 0;
+  bool ownerKept = !r.Exists || KeepOwner(r);
+  if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
+    error = DosErrorFromErrno(errno);
+  } else if (!r.Exists) {
+    SetPhase(r, kRenaming);
+    char* from = r.TempName;
+    if (renameat2(r.FolderFd, from, r.FolderFd, r.TargetName, RENAME_NOREPLACE) != 0) {
+      bool unsupported = errno == EINVAL || errno == ENOSYS;
+      if (!unsupported || linkat(r.FolderFd, from, r.FolderFd, r.TargetName, 0) != 0) {
+        error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+      } else {
+        unlinkat(r.FolderFd, from, 0);
+      }
+    }
+    if (error == 0) fsync(r.FolderFd);
+  } else if (r.Old.st_nlink == 1 && ownerKept) {
+    SetPhase(r, kRenaming);
+    if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) {
+      fsync(r.FolderFd);  // the rename is done; a failing folder sync cannot undo it
+    } else if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
+      SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
+      error = RewriteInPlace(r);
+    } else {
+      error = DosErrorFromErrno(errno);
+    }
+  } else {
+    error = RewriteInPlace(r);
+  }
+  if (error != 0) {
+    SetPhase(r, kWritingTemp);
+    AbandonReplacement(index);
+    return error;
+  }
+  if (r.Phase == kFinishing) unlinkat(r.FolderFd, r.TempName, 0);
+  Finish(r);
+  return 0;
+}
+
+void AbandonReplacement(int index) {
+  Replacement& r = Replacements[index];
+  Undo(r);
+  Finish(r);
+}
+
+void AbandonAllReplacements() {
+  for (Replacement& r : Replacements) {
+    if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
+    Undo(r);
+    r.Phase = kAbandoned;  // the slot stays taken while a handle may still name it
+  }
+}
+
+void NoteWriteFailure(int index, uint16_t error) {
+  if (Replacements[index].Failure == 0) Replacements[index].Failure = error;
+}
+
+}  // namespace folder

@@ -1,0 +1,213 @@
+// The rewrite under faults: a full disk, read-only and bind mounts (in a user and
+// mount namespace of their own), and a kill at every system call of the rewrite.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/host_folder/folder_fixture.h"
+
+namespace folder_test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string Driver() { return BinaryFolder() + "/rewrite_driver"; }
+
+std::string OldRoster() {
+  std::string s;
+  for (int i = 0; i < 130; ++i) s += "     1 Player" + std::to_string(i) + ", A   old line of the roster\r\n";
+  return s;
+}
+
+std::string NewRoster() {
+  std::string s;
+  for (int i = 0; i < 270; ++i) s += "     1 APlayer" + std::to_string(i) + ",   new line of the roster\r\n";
+  return s;
+}
+
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const std::string& n : HostNames(folder))
+    if (n.rfind(".nameconv-", 0) == 0) found.push_back(n);
+  return found;
+}
+
+// A shell script run as root of a new user and mount namespace, from the test's folder.
+int RunIsolated(const std::string& script, std::string& output) {
+  WriteHost("isolated.sh", script);
+  return RunShell("unshare -Urm sh -e isolated.sh 2>&1", output);
+}
+
+class Faults : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    std::string out;
+    if (RunIsolated("mount -t tmpfs tmpfs /mnt && umount /mnt", out) != 0) {
+      GTEST_SKIP() << "no user and mount namespaces here: " << out;
+    }
+    WriteHost("new.bin", NewRoster());
+    WriteHost("old.bin", OldRoster());
+    ASSERT_EQ(mkdir("out", 0755), 0);
+    ASSERT_EQ(mkdir("mnt", 0755), 0);
+  }
+};
+
+TEST_F(Faults, AFullDiskLeavesTheOldContentAndNoTemporaryFile) {
+  // 16 KiB of tmpfs: the old file takes two of its four pages, the new one needs three.
+  struct Case {
+    const char* onShort;  // what the converter does when the disk takes fewer bytes
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"runtime", 101, "Runtime error 101 at "},  // the run-time error report
+      {"problem", 0, "problem 39"},               // closed anyway: the close refuses
+      {"leave", 0, ""},                           // never closed: the program's end removes it
+  };
+  for (const auto& c : cases) {
+    std::string script = "mount -t tmpfs -o size=16k tmpfs mnt; cp old.bin mnt/94A.DAT; cd mnt; set +e; " +
+                         Driver() + " rewrite 'C:\\94A.DAT' ../new.bin " + c.onShort +
+                         "; echo \"rc=$?\"; cd ..; rm -rf out/*; cp -a mnt/. out/";
+    std::string output;
+    ASSERT_EQ(RunIsolated(script, output), 0) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << c.onShort << ": " << output;
+    EXPECT_NE(output.find("rc=" + std::to_string(c.exitCode)), std::string::npos) << c.onShort << ": " << output;
+    EXPECT_EQ(HostNames("out"), Names{"94A.DAT"}) << c.onShort;
+    EXPECT_EQ(ReadHost("out/94A.DAT"), OldRoster()) << c.onShort;
+  }
+}
+
+TEST_F(Faults, AFileOnAReadOnlyMountIsRefusedEvenForRoot) {
+  std::string script = std::string("mkdir -p ro; printf old > ro/94A.DAT; ") +
+                       "mount --bind ro mnt; mount -o remount,bind,ro mnt; cd mnt; set +e; " + Driver() +
+                       " rewrite 'C:\\94A.DAT' ../new.bin; cd ..; ls -A mnt; cat mnt/94A.DAT";
+  std::string output;
+  ASSERT_EQ(RunIsolated(script, output), 0) << output;
+  EXPECT_EQ(output, "problem 5\n94A.DAT\nold");
+}
+
+TEST_F(Faults, ABindMountedFileIsRewrittenInPlaceThroughItsJournal) {
+  // A rename over a mount point is refused; the rewrite goes in place instead.
+  WriteHost("outside.dat", OldRoster());
+  std::string script = std::string("printf x > mnt/94A.DAT; mount --bind outside.dat mnt/94A.DAT;") +
+                       " cd mnt; set +e; " + Driver() + " rewrite 'C:\\94A.DAT' ../new.bin; ls -A";
+  std::string output;
+  ASSERT_EQ(RunIsolated(script, output), 0) << output;
+  EXPECT_EQ(output, "converted\n94A.DAT\n");
+  EXPECT_EQ(ReadHost("outside.dat"), NewRoster());
+}
+
+// One system call of a rewrite as a reference trace has it: its name and how many
+// times it had been made by then.
+struct Call {
+  std::string Name;
+  int Occurrence;
+};
+
+std::vector<Call> RewriteCalls(const std::string& traceFile) {
+  std::vector<Call> calls;
+  std::map<std::string, int> seen;
+  std::istringstream lines(ReadHost(traceFile));
+  std::string line;
+  bool inRewrite = false;
+  while (std::getline(lines, line)) {
+    size_t paren = line.find('(');
+    if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
+    std::string name = line.substr(0, paren);
+    int occurrence = ++seen[name];
+    if (inRewrite && name != "exit_group") calls.push_back({name, occurrence});  // the rewrite is over by then
+    if (line.find("nameconv-rewrite-begins") != std::string::npos) inRewrite = true;
+  }
+  return calls;
+}
+
+class Kills : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    std::string out;
+    if (RunShell("strace -V", out) != 0) {
+      GTEST_SKIP() << "no strace here";
+    }
+    WriteHost("new.bin", NewRoster());
+  }
+
+  // A fresh folder "f" with the old roster, and a second name for it when hardLinked.
+  void Prepare(bool hardLinked) {
+    std::string out;
+    RunShell("rm -rf f && mkdir f", out);
+    WriteHost("f/94A.DAT", OldRoster());
+    if (hardLinked) {
+      ASSERT_EQ(link("f/94A.DAT", "f/94B.DAT"), 0);
+    }
+  }
+
+  // Kills the rewrite at each of its system calls, once with SIGKILL and once with
+  // SIGTERM, and checks the file and what is left beside it.
+  void KillAtEveryCall(bool hardLinked) {
+    // Shorter than the old content in place, so that a cut between the overwrite and
+    // the cut to length would leave a mixture that only the journal can undo.
+    const std::string fresh = hardLinked ? NewRoster().substr(0, 3000) : NewRoster();
+    WriteHost("new.bin", fresh);
+    Prepare(hardLinked);
+    std::string out;
+    // A sanitizer's leak check cannot run under ptrace; the rest of it can.
+    std::string rewrite = "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " rewrite 'C:\\94A.DAT' ../new.bin";
+    ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + rewrite, out), 0) << out;
+    ASSERT_EQ(out, "converted\n");
+    std::vector<Call> calls = RewriteCalls("trace.txt");
+    ASSERT_GT(calls.size(), 10u);
+    RecordProperty("system_calls_of_the_rewrite", static_cast<int>(calls.size()));
+    std::printf("%zu system calls in the rewrite, each cut short twice\n", calls.size());
+    for (const char* signal : {"KILL", "TERM"}) {
+      int oldSeen = 0, newSeen = 0, journalsLeft = 0;
+      for (const Call& c : calls) {
+        SCOPED_TRACE(std::string("SIG") + signal + " at " + c.Name + " #" + std::to_string(c.Occurrence));
+        Prepare(hardLinked);
+        std::string inject = c.Name + ":signal=SIG" + signal + ":when=" + std::to_string(c.Occurrence);
+        int rc = RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + inject + " " +
+                              rewrite,
+                          out);
+        EXPECT_NE(rc, 0) << "the run was cut short: " << out;
+        std::string now = ReadHost("f/94A.DAT");
+        bool journalLeft = false;
+        for (const std::string& n : Leftovers("f")) journalLeft |= n.size() > 4 && n.substr(n.size() - 4) == ".jnl";
+        if (std::string(signal) == "TERM") {
+          EXPECT_EQ(Leftovers("f"), Names{}) << "the signal handler leaves nothing beside the file";
+        }
+        journalsLeft += journalLeft;
+        if (!journalLeft) {
+          EXPECT_TRUE(now == OldRoster() || now == fresh) << "never a mixture";
+        }
+        ASSERT_EQ(RunShell("cd f && " + Driver() + " check 'C:\\94A.DAT'", out), 0);  // the next run
+        EXPECT_EQ(Leftovers("f"), Names{}) << "the next run leaves no temporary file and no journal";
+        now = ReadHost("f/94A.DAT");
+        EXPECT_TRUE(now == OldRoster() || now == fresh) << "old or new, never a mixture";
+        oldSeen += now == OldRoster();
+        newSeen += now == fresh;
+        if (hardLinked) {
+          EXPECT_EQ(ReadHost("f/94B.DAT"), now);
+          EXPECT_EQ(StatHost("f/94A.DAT").st_ino, StatHost("f/94B.DAT").st_ino);
+        }
+      }
+      EXPECT_GT(oldSeen, 0) << "some kills came before the new content was final";
+      EXPECT_GT(newSeen, 0) << "some came after";
+      if (hardLinked && std::string(signal) == "KILL") {
+        EXPECT_GT(journalsLeft, 0) << "some kills left a journal for the next run to play back";
+      }
+    }
+  }
+};
+
+TEST_F(Kills, ARenamedReplacementIsTheOldOrTheNewFileAtEveryCall) { KillAtEveryCall(false); }
+
+TEST_F(Kills, AJournaledRewriteInPlaceIsTheOldOrTheNewFileAtEveryCall) { KillAtEveryCall(true); }
+
+}  // namespace
+}  // namespace folder_test

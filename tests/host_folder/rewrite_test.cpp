@@ -1,0 +1,159 @@
+// Creating an existing file anew never loses it: links, hard links, mode, owner.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "tests/host_folder/folder_fixture.h"
+
+namespace folder_test {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class Rewrite : public FolderTest {};
+
+TEST_F(Rewrite, TheNewContentReplacesTheOldOnlyAtCloseAndNothingIsLeftBeside) {
+  WriteHost("94A.DAT", "old content");
+  ino_t before = StatHost("94A.DAT").st_ino;
+  uint16_t h, done;
+  ASSERT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+  ASSERT_EQ(machine::WriteFile(h, "new", 3, done), 0);
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(ReadHost("94A.DAT"), "old content") << "the old file stays whole until the close";
+  EXPECT_EQ(SearchNames("*.*", 0x37), Names{"94A.DAT"}) << "the temporary file is never listed";
+  ASSERT_EQ(machine::CloseFile(h), 0);
+  EXPECT_EQ(ReadHost("94A.DAT"), "new");
+  EXPECT_NE(StatHost("94A.DAT").st_ino, before) << "replaced by a rename";
+  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
+}
+
+TEST_F(Rewrite, ASymbolicLinkStaysALinkAndItsTargetIsRewritten) {
+  ASSERT_EQ(mkdir("seasons", 0755), 0);
+  WriteHost("seasons/94real.dat", "old");
+  ASSERT_EQ(symlink("seasons/94real.dat", "94LINK.DAT"), 0);
+  EXPECT_EQ(RewriteDos("C:\\94LINK.DAT", "new through the link"), 0);
+  EXPECT_TRUE(S_ISLNK(LstatHost("94LINK.DAT").st_mode));
+  char target[64] = {};
+  ASSERT_GT(readlink("94LINK.DAT", target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "seasons/94real.dat");
+  EXPECT_EQ(ReadHost("seasons/94real.dat"), "new through the link");
+  EXPECT_EQ(HostNames("seasons"), Names{"94real.dat"});
+  EXPECT_EQ(HostNames(), (Names{"94LINK.DAT", "seasons"}));
+}
+
+TEST_F(Rewrite, AFileWithTwoHardLinksIsRewrittenInPlaceUnderBothNames) {
+  ASSERT_EQ(mkdir("other", 0755), 0);
+  WriteHost("94A.DAT", std::string(3000, 'o'));
+  ASSERT_EQ(link("94A.DAT", "other/94B.DAT"), 0);
+  ino_t inode = StatHost("94A.DAT").st_ino;
+  std::string fresh(1000, 'n');
+  EXPECT_EQ(RewriteDos("C:\\94A.DAT", fresh), 0);
+  EXPECT_EQ(ReadHost("94A.DAT"), fresh) << "cut to the new length";
+  EXPECT_EQ(ReadHost("other/94B.DAT"), fresh);
+  struct stat st = StatHost("94A.DAT");
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(st.st_nlink, 2u);
+  EXPECT_EQ(HostNames(), (Names{"94A.DAT", "other"})) << "no journal and no temporary file left";
+}
+
+TEST_F(Rewrite, ModeAndOwnerAreKept) {
+  if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  WriteHost("94A.DAT", "old");
+  ASSERT_EQ(chown("94A.DAT", 1234, 5678), 0);
+  ASSERT_EQ(chmod("94A.DAT", 02640), 0);
+  EXPECT_EQ(RewriteDos("94A.DAT", "new"), 0);
+  struct stat st = StatHost("94A.DAT");
+  EXPECT_EQ(st.st_mode & 07777, 02640u);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(ReadHost("94A.DAT"), "new");
+}
+
+TEST_F(Rewrite, AnOwnerThatCannotBeGivenIsKeptByRewritingInPlace) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to set up a file of another user";
+  ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  WriteHost("94A.DAT", "old, owned by root");
+  ASSERT_EQ(chmod("94A.DAT", 0666), 0);
+  ino_t inode = StatHost("94A.DAT").st_ino;
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    host::StartFolder();
+    _exit(RewriteDos("94A.DAT", "new, still root's"));
+  }
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat st = StatHost("94A.DAT");
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(ReadHost("94A.DAT"), "new, still root's");
+  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
+}
+
+TEST_F(Rewrite, AReadOnlyFileIsRefusedWithItsContentUnchanged) {
+  WriteHost("94RO.DAT", "season of 1994");
+  ASSERT_EQ(chmod("94RO.DAT", 0400), 0);
+  struct stat before = StatHost("94RO.DAT");
+  uint16_t h;
+  EXPECT_EQ(machine::CreateFile("94RO.DAT", 0, h), 5);
+  struct stat after = StatHost("94RO.DAT");
+  EXPECT_EQ(ReadHost("94RO.DAT"), "season of 1994");
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(HostNames(), Names{"94RO.DAT"});
+}
+
+TEST_F(Rewrite, ANewFileAppearsWhenClosedWithTheCreationMode) {
+  mode_t mask = umask(027);
+  host::StartFolder();
+  uint16_t h, done;
+  ASSERT_EQ(machine::CreateFile("c:\\new.dat", 0, h), 0);
+  ASSERT_EQ(machine::WriteFile(h, "fresh", 5, done), 0);
+  EXPECT_TRUE(SearchNames("*.*", 0x37).empty());
+  ASSERT_EQ(machine::CloseFile(h), 0);
+  umask(mask);
+  EXPECT_EQ(HostNames(), Names{"NEW.DAT"});
+  EXPECT_EQ(ReadHost("NEW.DAT"), "fresh");
+  EXPECT_EQ(StatHost("NEW.DAT").st_mode & 0777, 0640u);
+
+  ASSERT_EQ(machine::CreateFile("LOCKED.DAT", 1, h), 0);  // attribute read-only
+  ASSERT_EQ(machine::CloseFile(h), 0);
+  EXPECT_EQ(StatHost("LOCKED.DAT").st_mode & 0222, 0u);
+}
+
+TEST_F(Rewrite, AnAbandonedReplacementLeavesTheOldFileAsItWas) {
+  WriteHost("94A.DAT", "old");
+  uint16_t h, done;
+  ASSERT_EQ(machine::CreateFile("94A.DAT", 0, h), 0);
+  ASSERT_EQ(machine::WriteFile(h, "half of the new", 15, done), 0);
+  host::AbandonPendingReplacements();  // what every way out of the program does
+  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
+  EXPECT_EQ(ReadHost("94A.DAT"), "old");
+  host::AbandonPendingReplacements();  // harmless twice
+  EXPECT_NE(machine::CloseFile(h), 0) << "an abandoned replacement is never made final";
+  EXPECT_EQ(ReadHost("94A.DAT"), "old");
+  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
+}
+
+TEST_F(Rewrite, LeftoversOfEndedRunsGoAndThoseOfLiveRunsStay) {
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  std::string deadTemp = ".nameconv-" + std::to_string(dead) + "-1.tmp";
+  std::string liveTemp = ".nameconv-" + std::to_string(getppid()) + "-1.tmp";
+  WriteHost(deadTemp, "half");
+  WriteHost(liveTemp, "busy");
+  WriteHost(".nameconv-notours.tmp", "a user's own file");
+  WriteHost("94A.DAT", "a");
+  EXPECT_EQ(SearchNames("*.*", 0x37), (Names{"94A.DAT", "NAMECO~1.TMP"}));
+  EXPECT_EQ(HostNames(), (Names{liveTemp, ".nameconv-notours.tmp", "94A.DAT"}));
+}
+
+}  // namespace
+}  // namespace folder_test
