@@ -1,0 +1,142 @@
+#include "platform/host/terminal/input_pump.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/host/terminal/key_decoder.h"
+#include "platform/host/terminal/monotonic_clock.h"
+#include "platform/host/terminal/signals.h"
+#include "platform/host/terminal/tty_device.h"
+
+namespace terminal {
+
+MouseDriver Mouse;
+
+namespace {
+
+uint8_t pending[4096];  // bytes read but not yet decoded
+size_t pendingCount = 0;
+long lastByteMs = 0;
+
+// The BIOS buffer: bigger than a PC's 15 keys, so that a paste is not cut.
+constexpr unsigned kQueueSize = 64;
+uint16_t queue[kQueueSize];
+unsigned queueHead = 0, queueCount = 0;
+
+bool breakFlag = false;
+volatile sig_atomic_t breakSignal = 0;
+
+unsigned idlePolls = 0;
+long lastPollMs = -1;
+
+void Enqueue(uint16_t key) {
+  if (queueCount == kQueueSize) return;
+  queue[(queueHead + queueCount) % kQueueSize] = key;
+  ++queueCount;
+}
+
+// looked: the terminal was just asked for more, so silence since the last byte is real.
+void Decode(bool looked) {
+  size_t at = 0;
+  while (at < pendingCount && queueCount < kQueueSize) {
+    bool final = (looked && MonotonicMs() - lastByteMs >= kEscTimeoutMs) ||
+                 pendingCount == sizeof pending;
+    InputEvent event;
+    size_t used = DecodeInput(pending + at, pendingCount - at, final, event);
+    if (used == 0) break;  // the rest of a sequence is still on its way
+    at += used;
+    switch (event.Kind) {
+      case InputKind::Key: Enqueue(event.Key); break;
+      case InputKind::Break:
+        breakFlag = true;
+        Enqueue(event.Key);  // a wait for a key returns, and the reader notices the break
+        break;
+      case InputKind::Mouse: ApplyMouseReport(Mouse, event.Mouse); break;
+      case InputKind::Nothing: break;
+    }
+    if (event.Kind != InputKind::Nothing) idlePolls = 0;
+  }
+  if (at > 0) {
+    memmove(pending, pending + at, pendingCount - at);
+    pendingCount -= at;
+  }
+}
+
+void TakeSignalledBreak() {
+  if (!breakSignal) return;
+  breakSignal = 0;
+  breakFlag = true;
+  Enqueue(0x2E03);
+  idlePolls = 0;
+}
+
+}  // namespace
+
+void PumpInput(int timeoutMs) {
+  TakeSignalledBreak();
+  if (pendingCount > 0) {
+    // A sequence begun: wait no longer than until it counts as complete.
+    long left = lastByteMs + kEscTimeoutMs - MonotonicMs();
+    if (left < 0) left = 0;
+    if (left < timeoutMs) timeoutMs = static_cast<int>(left);
+  }
+  // A look that may not wait is taken at most once a millisecond: the console asks at
+  // every character it writes, and a key cannot come sooner than that.
+  long now = MonotonicMs();
+  bool look = (timeoutMs > 0 || now != lastPollMs) && TtyFd >= 0 &&
+              pendingCount < sizeof pending && queueCount < kQueueSize;
+  if (look) {
+    lastPollMs = now;
+    pollfd p = {TtyFd, POLLIN, 0};
+    int r = poll(&p, 1, timeoutMs);
+    if (r > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(TtyFd, pending + pendingCount, sizeof pending - pendingCount);
+      if (n > 0) {
+        pendingCount += static_cast<size_t>(n);
+        lastByteMs = MonotonicMs();
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        TerminalLost();
+      }
+    } else if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      TerminalLost();
+    }
+  } else if (timeoutMs > 0) {
+    poll(nullptr, 0, timeoutMs);  // nothing can be taken in now: a wait is still a wait
+  }
+  TakeSignalledBreak();
+  Decode(look);
+}
+
+bool KeyQueued() { return queueCount > 0; }
+
+uint16_t TakeKey() {
+  if (queueCount == 0) return 0;
+  uint16_t key = queue[queueHead];
+  queueHead = (queueHead + 1) % kQueueSize;
+  --queueCount;
+  return key;
+}
+
+bool TakeBreak() {
+  TakeSignalledBreak();
+  bool was = breakFlag;
+  breakFlag = false;
+  return was;
+}
+
+void NoteBreakSignal() { breakSignal = 1; }
+
+int IdleTimeoutMs() {
+  if (idlePolls < 4) {
+    ++idlePolls;
+    return 0;
+  }
+  return 10;
+}
+
+void NoteActivity() { idlePolls = 0; }
+
+}  // namespace terminal

@@ -1,0 +1,8 @@
+// Milliseconds of a clock that never goes back. Async-signal-safe.
+#pragma once
+
+namespace terminal {
+
+long MonotonicMs();
+
+}  // namespace terminal

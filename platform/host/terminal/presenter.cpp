@@ -1,0 +1,86 @@
+#include "platform/host/terminal/presenter.h"
+
+#include <signal.h>
+
+#include "platform/host/terminal/emulated_pc.h"
+#include "platform/host/terminal/frame_encoder.h"
+#include "platform/host/terminal/monotonic_clock.h"
+#include "platform/host/terminal/tty_device.h"
+
+namespace terminal {
+namespace {
+
+constexpr long kLongWorkFrameMs = 50;
+
+FrameState frame;
+bool bce = true;
+constexpr size_t kModesRoom = 128;
+char bytes[kModesRoom + 1 + FrameBytesBound(kMaxScreenRows)];  // modes, a bell, the frame
+volatile sig_atomic_t redraw = 1;
+long lastFrameMs = 0;
+unsigned writesSinceClock = 0;
+unsigned long bytesSent = 0;
+
+CursorView Cursor() {
+  CursorView c;
+  uint8_t start = Pc.CursorStart, end = Pc.CursorEnd;
+  // Bit 5 switches the cursor off; so does a start line below the end line on a VGA.
+  c.Visible = (start & 0x20) == 0 && (start & 0x1F) <= (end & 0x1F);
+  c.Row = Pc.CursorRow[0];
+  c.Column = Pc.CursorColumn[0];
+  return c;
+}
+
+}  // namespace
+
+void StartPresenter(bool erasesWithBackground) {
+  bce = erasesWithBackground;
+  redraw = 1;
+  lastFrameMs = MonotonicMs();
+}
+
+void Present() {
+  if (!TerminalActive()) return;
+  if (redraw) {
+    redraw = 0;
+    int rows = 25, columns = 80;
+    TtySize(rows, columns);
+    ResetFrame(frame, MonoMode(), bce, rows, columns);
+    Pc.ScreenChanged = true;
+  }
+  if (frame.Mono != MonoMode()) {
+    ResetFrame(frame, MonoMode(), bce, frame.TermRows, frame.TermColumns);
+    Pc.ScreenChanged = true;
+  }
+  size_t modes = TakePendingModes(bytes, kModesRoom);
+  if (!Pc.ScreenChanged && !Pc.BellPending && modes == 0) return;
+  OutputBuffer out;
+  out.Bytes = bytes;
+  out.Capacity = sizeof bytes;
+  out.Length = modes;
+  if (Pc.BellPending) out.Put('\a');
+  Pc.BellPending = false;
+  EncodeFrame(frame, ScreenCells(), Pc.Rows, Cursor(), out);
+  Pc.ScreenChanged = false;
+  if (out.Overflowed) {  // cannot happen with the buffer's bound; start over if it does
+    redraw = 1;
+    Pc.ScreenChanged = true;
+  }
+  WriteAll(TtyFd, bytes, out.Length);
+  bytesSent += out.Length;
+  lastFrameMs = MonotonicMs();
+  writesSinceClock = 0;
+}
+
+void PresentIfDue() {
+  // Reading the clock at every cell store would cost more than the store.
+  if (++writesSinceClock < 16) return;
+  writesSinceClock = 0;
+  if (MonotonicMs() - lastFrameMs >= kLongWorkFrameMs) Present();
+}
+
+void RedrawEverything() { redraw = 1; }
+
+unsigned long FrameBytesSent() { return bytesSent; }
+
+}  // namespace terminal

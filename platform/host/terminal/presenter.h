@@ -1,0 +1,22 @@
+// Frames: the emulated screen sent to the terminal, only what changed, one write each.
+#pragma once
+
+namespace terminal {
+
+// Begins with nothing known of what the terminal shows.
+void StartPresenter(bool bce);
+
+// Sends the frame now, when anything changed (at every wait of the program).
+void Present();
+
+// During long work: sends the frame when the last one is 50 ms old or more.
+void PresentIfDue();
+
+// Async-signal-safe: the terminal changed size or came back from a stop; the next frame
+// erases it and draws everything.
+void RedrawEverything();
+
+// Bytes sent in frames so far (for measurements).
+unsigned long FrameBytesSent();
+
+}  // namespace terminal

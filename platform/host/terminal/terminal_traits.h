@@ -1,0 +1,14 @@
+// What the environment says about the terminal: colours or not, and how it erases.
+#pragma once
+
+namespace terminal {
+
+struct TerminalTraits {
+  bool Mono = false;  // no colours (or the user asked for none): the monochrome adapter
+  bool Bce = true;    // erasing fills with the current background colour
+};
+
+// From TERM, NO_COLOR, STY (set inside GNU screen) and TMUX; null for an unset variable.
+TerminalTraits ReadTraits(const char* term, const char* noColor, const char* sty, const char* tmux);
+
+}  // namespace terminal

@@ -1,0 +1,202 @@
+#include "platform/host/terminal/tty_device.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/host/terminal/monotonic_clock.h"
+
+namespace terminal {
+
+int TtyFd = -1;
+
+namespace {
+
+termios savedSettings;
+bool haveSaved = false;
+volatile sig_atomic_t active = 0;        // the program's modes are on
+volatile sig_atomic_t mouseOn = 0;       // mouse reporting was switched on and not yet off
+volatile sig_atomic_t mouseWanted = 0;   // the program uses the mouse (again after a stop)
+volatile sig_atomic_t modesPending = 0;  // the modes go out with the next frame
+volatile sig_atomic_t mousePending = 0;
+
+// Alternate screen (saving the cursor), no automatic wrap: writing the last column of the
+// bottom row must never scroll.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
+// Sent one by one: not every terminal takes several private modes in one sequence.
+constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+// CAN first: it ends any sequence that a write cut short by a signal left open.
+constexpr char kLeave[] =
+    "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Mouse reports that the terminal sent before it took the "off" are still on their way:
+// ask for a status report, which comes after them, and read everything up to it.
+void DrainMouseReports() {
+  if (!WriteAll(TtyFd, "\x1b[5n", 4)) return;
+  long deadline = MonotonicMs() + 250;
+  int state = 0;  // 1 after ESC, 2 after ESC [, 3 within the digits
+  for (;;) {
+    long left = deadline - MonotonicMs();
+    if (left <= 0) return;
+    pollfd p = {TtyFd, POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+    char buf[256];
+    ssize_t n = read(TtyFd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = buf[i];
+      if (c == '\x1b')
+        state = 1;
+      else if (state == 1)
+        state = c == '[' ? 2 : 0;
+      else if (state == 2 || state == 3)
+        state = (c >= '0' && c <= '9') ? 3 : (state == 3 && c == 'n') ? 4 : 0;
+      if (state == 4) return;
+    }
+  }
+}
+
+void SetRawMode() {
+  termios raw = savedSettings;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW keeps what the user typed ahead: it is read as keys.
+  tcsetattr(TtyFd, TCSANOW, &raw);
+}
+
+// Every signal whose handler could restore the terminal while we do it.
+void BlockSignals(sigset_t& old) {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+}
+
+}  // namespace
+
+bool OpenTty(const char*& reason) {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = strerror(errno);
+    return false;
+  }
+  if (!isatty(fd)) {
+    reason = "not a terminal";
+    close(fd);
+    return false;
+  }
+  TtyFd = fd;
+  return true;
+}
+
+bool TtySize(int& rows, int& columns) {
+  winsize ws;
+  if (TtyFd < 0 || ioctl(TtyFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+    return false;
+  rows = ws.ws_row;
+  columns = ws.ws_col;
+  return true;
+}
+
+bool EnterProgramModes() {
+  if (tcgetattr(TtyFd, &savedSettings) != 0) return false;
+  haveSaved = true;
+  SetRawMode();
+  active = 1;
+  modesPending = 1;
+  return true;
+}
+
+void EnableMouseReporting() {
+  mouseWanted = 1;
+  if (!active || mouseOn || mousePending) return;
+  mousePending = 1;
+}
+
+size_t TakePendingModes(char* out, size_t room) {
+  size_t n = 0;
+  auto put = [&](const char* s, size_t len) {
+    if (n + len > room) return;
+    for (size_t i = 0; i < len; ++i) out[n++] = s[i];
+  };
+  if (modesPending) put(kEnter, sizeof kEnter - 1);
+  if (mousePending) put(kMouseOn, sizeof kMouseOn - 1);
+  modesPending = 0;
+  if (mousePending) {
+    mousePending = 0;
+    mouseOn = 1;
+  }
+  return n;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd p = {fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+void RestoreTerminal() {
+  sigset_t old;
+  BlockSignals(old);
+  if (active) {
+    active = 0;
+    modesPending = mousePending = 0;  // never sent: nothing of them to undo
+    WriteAll(TtyFd, kLeave, sizeof kLeave - 1);
+    if (mouseOn) {
+      mouseOn = 0;
+      DrainMouseReports();
+    }
+    // TCSAFLUSH: the terminal has taken every byte, and no late report reaches the shell.
+    if (haveSaved) tcsetattr(TtyFd, TCSAFLUSH, &savedSettings);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void ResumeProgramModes() {
+  if (active || !haveSaved) return;
+  SetRawMode();
+  active = 1;
+  // Sent at once: a frame that the stop interrupted goes on to the alternate screen.
+  WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
+  if (mouseWanted) {
+    mouseOn = 1;
+    WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+  }
+}
+
+bool TerminalActive() { return active != 0; }
+
+bool IsOurTerminal(int fd) {
+  struct stat a, b;
+  if (TtyFd < 0 || fstat(fd, &a) != 0 || fstat(TtyFd, &b) != 0) return false;
+  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+}
+
+}  // namespace terminal

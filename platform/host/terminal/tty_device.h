@@ -1,0 +1,46 @@
+// The controlling terminal: opened once, switched to raw mode and the alternate screen,
+// and given back exactly as it was on every way out.
+#pragma once
+#include <cstddef>
+
+namespace terminal {
+
+// The descriptor of /dev/tty, -1 before it is open.
+extern int TtyFd;
+
+// Opens /dev/tty for reading and writing. On failure, a reason for the message.
+bool OpenTty(const char*& reason);
+
+// The terminal's size now; false when it cannot be told.
+bool TtySize(int& rows, int& columns);
+
+// Saves the terminal's settings and sets raw mode; the alternate screen and no automatic
+// wrap follow with the first frame.
+bool EnterProgramModes();
+
+// The mouse reports of the driver: button, drag and any-motion tracking, SGR coordinates;
+// switched on with the next frame.
+void EnableMouseReporting();
+
+// The mode sequences still to be sent, into out; they lead the next frame so that the
+// terminal changes over in one write.
+size_t TakePendingModes(char* out, size_t room);
+
+// Writes all bytes to a descriptor, riding out interruptions; false when it gave up.
+// Async-signal-safe.
+bool WriteAll(int fd, const char* bytes, size_t count);
+
+// Modes off, cursor shown, main screen back, late mouse reports read away, settings
+// restored. Harmless when called again; async-signal-safe.
+void RestoreTerminal();
+
+// After a stop: the program's modes once more (the caller redraws the whole frame).
+void ResumeProgramModes();
+
+// The program's modes are on (entered and not yet given back).
+bool TerminalActive();
+
+// Whether descriptor fd is this same terminal.
+bool IsOurTerminal(int fd);
+
+}  // namespace terminal

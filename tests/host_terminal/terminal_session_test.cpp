@@ -1,0 +1,353 @@
+// The terminal backend in a real pseudo-terminal, driven through a small program of its
+// own (terminal_probe): start-up checks, keys as typed, the mouse, every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/pty_session.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct ScratchFolder {
+  std::string Path;
+  ScratchFolder() {
+    char name[] = "/tmp/terminal-probe-XXXXXX";
+    Path = mkdtemp(name);
+  }
+  ~ScratchFolder() { (void)!system(("rm -rf '" + Path + "'").c_str()); }
+  std::string operator/(const std::string& leaf) const { return Path + "/" + leaf; }
+};
+
+// The probe started in a pseudo-terminal of the given size.
+struct Probe {
+  ScratchFolder Folder;
+  PtySession Session;
+
+  explicit Probe(const std::string& mode, int rows = 25, int columns = 80,
+                 std::vector<std::string> environment = {}, bool controlling = true,
+                 const std::string& standardOutput = "", bool jobControl = false)
+      : Session(rows, columns) {
+    PtySession::Options o;
+    o.Folder = Folder.Path;
+    environment.push_back("PROBE_MARKER=" + Folder / "marker");
+    o.Environment = environment;
+    o.ControllingTerminal = controlling;
+    o.StandardOutput = standardOutput;
+    o.JobControl = jobControl;
+    EXPECT_TRUE(Session.Start(PROBE_BINARY, {mode}, o));
+  }
+
+  bool Ready() { return Session.WaitForText(1, "probe keys"); }
+  bool Shows(int row, const std::string& text) { return Session.WaitForText(row, text); }
+
+  // The terminal as it was before the program: main screen, no mouse reports, the cursor
+  // shown, the same settings, nothing typed left over for the shell.
+  void ExpectTerminalGivenBack() {
+    EXPECT_FALSE(Session.Screen().AltScreen()) << "still on the alternate screen";
+    EXPECT_EQ(Session.Screen().MouseMode(), 0) << "mouse reports still on";
+    EXPECT_TRUE(Session.Screen().CursorVisible()) << "cursor left hidden";
+    EXPECT_TRUE(SameSettings(Session.SettingsBefore(), Session.SettingsNow()))
+        << "terminal settings not restored";
+    EXPECT_EQ(Session.InputLeft(), 0u) << "input left for the shell";
+  }
+};
+
+TEST(TerminalSession, WithoutATerminalOneLineOnStandardErrorAndExitCode1) {
+  Probe p("keys", 25, 80, {}, false);
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 1);
+  std::string err = ReadFile(p.Folder / "stderr.txt");
+  EXPECT_EQ(err.rfind("nameconv: no terminal", 0), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+  EXPECT_EQ(p.Session.BytesReceived(), 0u);
+}
+
+TEST(TerminalSession, TooSmallATerminalIsRefusedWithBothSizesAndNothingTouched) {
+  struct Case {
+    int Rows, Columns;
+    const char* Found;
+  };
+  for (const Case& c : {Case{24, 79, "it is 79 by 24"}, Case{9, 120, "it is 120 by 9"}}) {
+    Probe p("keys", c.Rows, c.Columns);
+    ASSERT_TRUE(p.Session.WaitForExit());
+    EXPECT_EQ(p.Session.ExitCode(), 1);
+    std::string shown = p.Session.Screen().Dump();
+    EXPECT_NE(shown.find("at least 80 columns by 10 rows"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.Found), std::string::npos) << shown;
+    EXPECT_FALSE(p.Session.Screen().AltScreen());
+    EXPECT_TRUE(SameSettings(p.Session.SettingsBefore(), p.Session.SettingsNow()));
+  }
+}
+
+TEST(TerminalSession, KeysArriveAsBiosPairs) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  struct Case {
+    std::string Bytes;
+    const char* Pair;
+  };
+  const Case cases[] = {
+      {"\x1b[A", "4800"}, {"a", "1E61"},  {"\x1bx", "2D00"}, {"\x1b[24;5~", "8A00"},
+      {"\x1bOP", "3B00"}, {"\r", "1C0D"}, {"\x7f", "0E08"},  {"\xc3\xa9", "0082"},
+  };
+  for (const Case& c : cases) {
+    p.Session.Type(c.Bytes);
+    EXPECT_TRUE(p.Shows(4, c.Pair)) << c.Pair << "\n" << p.Session.Screen().Dump();
+  }
+}
+
+TEST(TerminalSession, EscAloneComesAfterSilenceAndASplitSequenceStaysWhole) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.Type("\x1b");
+  EXPECT_TRUE(p.Shows(4, "011B"));
+  p.Session.Type("\x1b[1;5");
+  p.Session.Pump(3);  // a short gap, well under the Esc time
+  p.Session.Type("D");
+  EXPECT_TRUE(p.Shows(4, "7300")) << p.Session.Screen().Dump();
+  EXPECT_EQ(p.Session.Screen().Text(1, 4).find("011B 011B"), std::string::npos)
+      << "the split sequence was taken for an Esc";
+}
+
+TEST(TerminalSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  EXPECT_TRUE(p.Session.Screen().AltScreen());
+  EXPECT_EQ(p.Session.Screen().MouseMode(), 3) << "button, drag and motion reports";
+  p.Session.Type("\x03");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 255);
+  p.ExpectTerminalGivenBack();
+  EXPECT_EQ(ReadFile(p.Folder / "marker"), "abandoned\n");
+}
+
+TEST(TerminalSession, LateMouseReportsAreReadAwayBeforeTheShellGetsThem) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.TypeOnOutput("\x1b[?1000l", "\x1b[<35;10;10M\x1b[<35;11;10M\x1b[<0;11;10M");
+  p.Session.Type("Q");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 0);
+  p.ExpectTerminalGivenBack();
+  EXPECT_EQ(p.Session.Screen().Dump().find("10M"), std::string::npos) << "a report was echoed";
+}
+
+TEST(TerminalSession, EveryEndingSignalGivesTheTerminalBackAndAbandonsTheRewrite) {
+  struct Case {
+    const char* Name;
+    int Signal;         // sent from outside, or 0
+    const char* Typed;  // makes the program fail by itself
+    int Expected;
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, nullptr, SIGTERM}, {"SIGHUP", SIGHUP, nullptr, SIGHUP},
+      {"SIGQUIT", SIGQUIT, nullptr, SIGQUIT}, {"SIGSEGV", SIGSEGV, nullptr, SIGSEGV},
+      {"SIGABRT", SIGABRT, nullptr, SIGABRT}, {"a crash", 0, "S", SIGSEGV},
+      {"abort()", 0, "A", SIGABRT},
+  };
+  for (const Case& c : cases) {
+    Probe p("keys");
+    ASSERT_TRUE(p.Ready()) << c.Name;
+    if (c.Signal != 0) p.Session.Signal(c.Signal);
+    if (c.Typed != nullptr) p.Session.Type(c.Typed);
+    ASSERT_TRUE(p.Session.WaitForExit()) << c.Name;
+    EXPECT_EQ(p.Session.ExitSignal(), c.Expected) << c.Name;
+    p.ExpectTerminalGivenBack();
+    EXPECT_EQ(ReadFile(p.Folder / "marker"), "abandoned\n") << c.Name;
+  }
+}
+
+TEST(TerminalSession, RunTimeErrorReportIsPrintedOnTheRestoredTerminal) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.Type("E");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 2);
+  p.ExpectTerminalGivenBack();
+  EXPECT_NE(p.Session.Screen().Dump().find("Runtime error 002 at 0000:1234."), std::string::npos)
+      << p.Session.Screen().Dump();
+}
+
+TEST(TerminalSession, RedirectedOutputGetsTheReportAndTheScreenStaysOnTheTerminal) {
+  ScratchFolder out;
+  Probe p("keys", 25, 80, {}, true, out / "out.txt");
+  ASSERT_TRUE(p.Ready()) << "the screen is drawn on the terminal";
+  p.Session.Type("E");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(ReadFile(out / "out.txt"), "Runtime error 002 at 0000:1234.\r\n");
+  EXPECT_NE(p.Session.Screen().Dump().find("Runtime error 002"), std::string::npos)
+      << "the report is on the terminal too";
+}
+
+TEST(TerminalSession, MouseMovesTheVirtualPointerByRealDeltas) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.MouseMove(70, 3);  // where the real pointer is
+  p.Session.Type("C");         // the program centres the pointer at (319, 103)
+  EXPECT_TRUE(p.Shows(5, "mouse 319 103 0"));
+  p.Session.MouseMove(70, 6);  // three rows down, far from the centre in cells
+  EXPECT_TRUE(p.Shows(5, "mouse 319 127 0")) << p.Session.Screen().Dump();
+  p.Session.MousePress(0, 70, 6);
+  EXPECT_TRUE(p.Shows(5, "mouse 319 127 1 presses 1 0"));
+  p.Session.MouseRelease(0, 70, 6);
+  p.Session.MousePress(2, 69, 6);
+  EXPECT_TRUE(p.Shows(5, "mouse 311 127 2 presses 1 1")) << p.Session.Screen().Dump();
+  p.Session.MouseRelease(2, 69, 6);
+  p.Session.Type("C");
+  EXPECT_TRUE(p.Shows(5, "mouse 319 103 0"));
+  p.Session.MouseWheel(true, 69, 6);
+  EXPECT_TRUE(p.Shows(5, "mouse 319 127 0")) << "a notch is three rows";
+}
+
+TEST(TerminalSession, TheSpeakerRingsTheBellOncePerTone) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.Type("B");
+  ASSERT_TRUE(p.Shows(2, "done"));
+  p.Session.Pump(50);
+  EXPECT_EQ(p.Session.Screen().Bells(), 1);
+}
+
+TEST(TerminalSession, CursorPositionAndHiding) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.Type("M");
+  ASSERT_TRUE(p.Session.WaitUntil([&] {
+    return p.Session.Screen().CursorRow() == 10 && p.Session.Screen().CursorColumn() == 40;
+  }));
+  EXPECT_TRUE(p.Session.Screen().CursorVisible());
+  p.Session.Type("H");
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return !p.Session.Screen().CursorVisible(); }));
+  p.Session.Type("V");
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().CursorVisible(); }));
+}
+
+TEST(TerminalSession, ScreenRowsModeAndAdapterFromTheTerminal) {
+  struct Case {
+    int Rows, Columns;
+    std::vector<std::string> Environment;
+    const char* Info;
+  };
+  const Case cases[] = {
+      {24, 80, {}, "mode 3 page 0 rows 24 vga 1C 12"},
+      {50, 132, {}, "mode 3 page 0 rows 50 vga 1C 12"},
+      {10, 80, {}, "mode 3 page 0 rows 10"},
+      {25, 80, {"NO_COLOR=1"}, "mode 7 page 0 rows 25"},
+      {25, 80, {"TERM=vt100"}, "mode 7 page 0 rows 25"},
+      {25, 80, {"NO_COLOR="}, "mode 3 page 0 rows 25"},
+  };
+  for (const Case& c : cases) {
+    Probe p("info", c.Rows, c.Columns, c.Environment);
+    EXPECT_TRUE(p.Shows(1, c.Info)) << p.Session.Screen().Dump();
+    p.Session.Type("x");
+    ASSERT_TRUE(p.Session.WaitForExit());
+    EXPECT_EQ(p.Session.ExitCode(), 0);
+  }
+}
+
+TEST(TerminalSession, GlyphsAndColoursOnTheTerminal) {
+  Probe p("glyphs");
+  ASSERT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(32, 8).Char == 0xA0; }));
+  const VtermScreen& s = p.Session.Screen();
+  EXPECT_EQ(s.Cell(2, 1).Char, 0x263Au);   // 01h
+  EXPECT_EQ(s.Cell(18, 1).Char, 0x25C4u);  // 11h
+  EXPECT_EQ(s.Cell(28, 1).Char, 0x2190u);  // 1Bh: an arrow, never an escape
+  EXPECT_EQ(s.Cell(32, 4).Char, 0x2302u);  // 7Fh
+  EXPECT_EQ(s.Cell(28, 7).Char, 0x2588u);  // DBh
+  EXPECT_EQ(s.Cell(2, 10).Fg, 1);
+  EXPECT_EQ(s.Cell(15, 10).Fg, 14);
+  EXPECT_EQ(s.Cell(5, 11).Bg, 4);
+  EXPECT_TRUE(s.Cell(1, 12).Blink);
+  EXPECT_FALSE(s.CursorVisible());
+  p.Session.Type("x");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  p.ExpectTerminalGivenBack();
+}
+
+TEST(TerminalSession, MonochromeAttributesOnTheTerminal) {
+  Probe p("glyphs", 25, 80, {"NO_COLOR=1"});
+  ASSERT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(8, 12).Char == 'C'; }));
+  const VtermScreen& s = p.Session.Screen();
+  EXPECT_TRUE(s.Cell(1, 12).Blink && s.Cell(1, 12).Bold);  // 8Fh
+  EXPECT_TRUE(s.Cell(3, 12).Reverse);                      // 70h
+  EXPECT_TRUE(s.Cell(4, 12).Reverse && s.Cell(4, 12).Blink);
+  EXPECT_TRUE(s.Cell(5, 12).Underline);  // 01h
+  EXPECT_EQ(s.Cell(7, 12).Char, ' ');    // 00h shows nothing
+  EXPECT_EQ(s.Cell(2, 10).Fg, -1) << "no colours in mode 7";
+}
+
+TEST(TerminalSession, ResizeRedrawsTheWholeFrame) {
+  Probe p("list");
+  ASSERT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Resize(20, 70);  // smaller: what fits is shown
+  EXPECT_TRUE(
+      p.Session.WaitUntil([&] { return p.Session.Screen().Text(14, 8, 12) == " 94ALPHA.DAT"; }));
+  p.Session.Resize(40, 100);
+  p.Session.Screen().Feed("\x1b[2J");  // a terminal that lost its contents when it grew
+  EXPECT_TRUE(p.Shows(8, "94ALPHA.DAT")) << p.Session.Screen().Dump();
+  EXPECT_TRUE(p.Shows(13, "94FOXTRO.DAT"));
+}
+
+TEST(TerminalSession, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Probe p("list", 25, 80, {}, true, "", true);
+  ASSERT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Signal(SIGTSTP);
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return !p.Session.Screen().AltScreen(); }));
+  EXPECT_TRUE(SameSettings(p.Session.SettingsBefore(), p.Session.SettingsNow()));
+  p.Session.Signal(SIGCONT);
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().AltScreen(); }));
+  EXPECT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Type("\x1b[B");
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(15, 7).Bg == 3; }))
+      << "keys are read again";
+  p.Session.Type("q");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 0);
+  p.ExpectTerminalGivenBack();
+}
+
+// Work that never waits is still shown, a frame at most every 50 ms.
+TEST(TerminalSession, LongWorkIsShownAtMostEveryFiftyMilliseconds) {
+  Probe p("work");
+  std::set<std::string> seen;
+  ASSERT_TRUE(p.Session.WaitUntil(
+      [&] {
+        std::string row = p.Session.Screen().Text(1, 1, 20);
+        if (row.rfind("count", 0) == 0) seen.insert(row);
+        return p.Session.Screen().Text(1, 2, 4) == "done";
+      },
+      10000));
+  EXPECT_GE(seen.size(), 3u) << "frames during the work";
+  EXPECT_LE(seen.size(), 400u / 50 + 2) << "no more than one frame per 50 ms";
+  p.Session.Type("x");
+  ASSERT_TRUE(p.Session.WaitForExit());
+}
+
+TEST(TerminalSession, HighlightMoveSendsOneSmallFrame) {
+  Probe p("list");
+  ASSERT_TRUE(p.Shows(13, "94FOXTRO.DAT"));
+  p.Session.Pump(50);
+  for (int step = 1; step < 8; ++step) {
+    size_t before = p.Session.BytesReceived();
+    p.Session.Type("\x1b[B");
+    ASSERT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(15, 6 + step).Bg == 3; }));
+    p.Session.Pump(30);
+    EXPECT_EQ(p.Session.Screen().Cell(15, 5 + step).Bg, 0);
+    EXPECT_LE(p.Session.BytesReceived() - before, 2u * (53 + 5 + 8) + 1) << "step " << step;
+  }
+}
+
+}  // namespace
