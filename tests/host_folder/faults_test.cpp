@@ -1,7 +1,9 @@
 // The rewrite under faults: a full disk, read-only and bind mounts (in a user and
 // mount namespace of their own), and a kill at every system call of the rewrite.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,6 +38,12 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   for (const std::string& n : HostNames(folder))
     if (n.rfind(".nameconv-", 0) == 0) found.push_back(n);
   return found;
+}
+
+size_t JournalsIn(const std::string& folder) {
+  size_t n = 0;
+  for (const std::string& name : Leftovers(folder)) n += name.size() > 4 && name.substr(name.size() - 4) == ".jnl";
+  return n;
 }
 
 // A shell script run as root of a new user and mount namespace, from the test's folder.
@@ -108,6 +116,7 @@ TEST_F(Faults, ABindMountedFileIsRewrittenInPlaceThroughItsJournal) {
 struct Call {
   std::string Name;
   int Occurrence;
+  std::string Line;  // as the trace shows it
 };
 
 std::vector<Call> RewriteCalls(const std::string& traceFile) {
@@ -121,7 +130,7 @@ std::vector<Call> RewriteCalls(const std::string& traceFile) {
     if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
     std::string name = line.substr(0, paren);
     int occurrence = ++seen[name];
-    if (inRewrite && name != "exit_group") calls.push_back({name, occurrence});  // the rewrite is over by then
+    if (inRewrite && name != "exit_group") calls.push_back({name, occurrence, line});  // the rewrite is over by then
     if (line.find("nameconv-rewrite-begins") != std::string::npos) inRewrite = true;
   }
   return calls;
@@ -203,11 +212,131 @@ class Kills : public FolderTest {
       }
     }
   }
+
+  // Makes each call of the rewrite fail in turn (EIO) and checks that what the run
+  // says agrees with the file once the next run has been: "converted" only with the new
+  // content, a problem only with the old one, and nothing left beside it. A failing
+  // sync before the old bytes are overwritten must stop the rewrite.
+  void FailAtEveryCall(bool hardLinked) {
+    const std::string fresh = hardLinked ? NewRoster().substr(0, 3000) : NewRoster();
+    WriteHost("new.bin", fresh);
+    Prepare(hardLinked);
+    std::string out;
+    std::string rewrite = "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " rewrite 'C:\\94A.DAT' ../new.bin";
+    ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + rewrite, out), 0) << out;
+    ASSERT_EQ(out, "converted\n");
+    std::vector<Call> calls = RewriteCalls("trace.txt");
+    bool overwritten = false;  // the old bytes (in place) or the old name (rename) are gone
+    int problems = 0, converted = 0;
+    for (const Call& c : calls) {
+      if (c.Line.rfind("write(1,", 0) == 0) continue;  // the driver's own report
+      if (c.Name == "brk" || c.Name == "mmap" || c.Name == "munmap" || c.Name == "mprotect") continue;
+      bool replacing = c.Name == "pwrite64" || c.Name == "rename" || c.Name == "renameat" ||
+                       c.Name == "renameat2";
+      bool hitsTheNewName = replacing && c.Line.find("94A.DAT") != std::string::npos;
+      if (hardLinked ? c.Name == "pwrite64" : hitsTheNewName) overwritten = true;
+      SCOPED_TRACE("EIO at " + c.Line);
+      Prepare(hardLinked);
+      std::string inject = c.Name + ":error=EIO:when=" + std::to_string(c.Occurrence);
+      RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + inject + " " + rewrite,
+               out);
+      bool said = out == "converted\n";
+      EXPECT_TRUE(said || out.rfind("problem ", 0) == 0) << out;
+      if (!overwritten && c.Name == "fsync") {
+        EXPECT_FALSE(said) << "a sync failed before the old content was given up";
+      }
+      std::string check;
+      ASSERT_EQ(RunShell("cd f && " + Driver() + " check 'C:\\94A.DAT'", check), 0);
+      EXPECT_EQ(Leftovers("f"), Names{}) << "nothing beside the file after the next run";
+      std::string now = ReadHost("f/94A.DAT");
+      EXPECT_TRUE(now == (said ? fresh : OldRoster()))
+          << out << "the file holds " << (now == fresh ? "the new" : now == OldRoster() ? "the old" : "a mixture");
+      if (hardLinked) {
+        EXPECT_EQ(StatHost("f/94A.DAT").st_ino, StatHost("f/94B.DAT").st_ino);
+      }
+      problems += !said;
+      converted += said;
+    }
+    EXPECT_GT(problems, 0);
+    EXPECT_GT(converted, 0) << "some failures are retried or do not matter";
+  }
 };
 
 TEST_F(Kills, ARenamedReplacementIsTheOldOrTheNewFileAtEveryCall) { KillAtEveryCall(false); }
 
 TEST_F(Kills, AJournaledRewriteInPlaceIsTheOldOrTheNewFileAtEveryCall) { KillAtEveryCall(true); }
+
+TEST_F(Kills, AFailureAtAnyCallOfARenamedReplacementIsReportedAsItEnds) { FailAtEveryCall(false); }
+
+TEST_F(Kills, AFailureAtAnyCallOfARewriteInPlaceIsReportedAsItEnds) { FailAtEveryCall(true); }
+
+TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
+  // The runs are those of the file's owner, not root, so that a file without write
+  // permission cannot be written back.
+  // A sanitizer's leak check cannot run under ptrace.
+  const std::string asOwner = "env ASAN_OPTIONS=detect_leaks=0 setpriv --reuid 65534 --regid 65534 --clear-groups ";
+  struct Case {
+    const char* what;
+    const char* before;   // done to the folder before the next run
+    const char* inject;   // strace fault of that run
+  } cases[] = {
+      {"the file lost its write permission", "chmod 0444 f/94A.DAT", ""},
+      {"reading the journal fails", "", "-P \"$PWD/$(ls -A | grep 'jnl$')\" -e trace=pread64 -e inject=pread64:error=EIO "},
+  };
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  std::string out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(true);
+    ASSERT_EQ(RunShell("chown -R 65534:65534 f && chmod 0755 .", out), 0) << out;
+    // Killed between the overwrite and the cut to length: a mixture that only the
+    // journal can undo.
+    RunShell("cd f && exec " + asOwner + "strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+                 Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+             out);
+    std::string mixture = ReadHost("f/94A.DAT");
+    ASSERT_NE(mixture, OldRoster());
+    ASSERT_NE(mixture, fresh);
+    ASSERT_EQ(JournalsIn("f"), 1u);
+    RunShell(std::string(c.before) + " 2>&1", out);
+    ASSERT_EQ(RunShell("cd f && " + asOwner + "strace -qq -o /dev/null " + c.inject + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    EXPECT_NE(out.rfind("0 ", 0), 0u) << "a file with a journal still to play back is not read: " << out;
+    EXPECT_EQ(JournalsIn("f"), 1u) << "the journal is the only copy of the old bytes";
+    ASSERT_EQ(RunShell("chmod 0644 f/94A.DAT && cd f && " + asOwner + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    EXPECT_EQ(out, "0 " + std::to_string(OldRoster().size()) + "\n");
+    EXPECT_TRUE(ReadHost("f/94A.DAT") == OldRoster());
+    EXPECT_EQ(Leftovers("f"), Names{});
+  }
+}
+
+TEST_F(Kills, ATemporaryFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
+  // In a container every run may get the same process number: what an earlier run of
+  // that number left must not be taken for this run's own.
+  Prepare(false);
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir("f") != 0) _exit(90);
+    for (int n = 1; n <= 3; ++n) {
+      std::string stale = ".nameconv-" + std::to_string(getpid()) + "-" + std::to_string(n) + ".tmp";
+      int fd = open(stale.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 || write(fd, "stale", 5) != 5) _exit(91);
+      close(fd);
+    }
+    int out = open("../out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || dup2(out, 1) < 0) _exit(92);
+    std::string driver = Driver();
+    execl(driver.c_str(), driver.c_str(), "rewrite", "C:\\94A.DAT", "../new.bin", static_cast<char*>(nullptr));
+    _exit(93);
+  }
+  int status;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadHost("out.txt"), "converted\n");
+  EXPECT_TRUE(ReadHost("f/94A.DAT") == NewRoster());
+  EXPECT_EQ(Leftovers("f"), Names{}) << "an earlier run's leftovers go, whatever its number";
+}
 
 }  // namespace
 }  // namespace folder_test

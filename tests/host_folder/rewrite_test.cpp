@@ -1,12 +1,16 @@
 // Creating an existing file anew never loses it: links, hard links, mode, owner.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/host/folder/folder_control.h"
 #include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
@@ -153,6 +157,29 @@ TEST_F(Rewrite, LeftoversOfEndedRunsGoAndThoseOfLiveRunsStay) {
   WriteHost("94A.DAT", "a");
   EXPECT_EQ(SearchNames("*.*", 0x37), (Names{"94A.DAT", "NAMECO~1.TMP"}));
   EXPECT_EQ(HostNames(), (Names{liveTemp, ".nameconv-notours.tmp", "94A.DAT"}));
+}
+
+TEST_F(Rewrite, AFileThatAnotherRunRewritesInPlaceIsNeitherReadNorCreated) {
+  // Another run holds the journal of this file: the file is a mixture until it ends.
+  WriteHost("94A.DAT", "half new, half old");
+  char journal[64];
+  std::snprintf(journal, sizeof journal, ".nameconv-%llx.jnl",
+                static_cast<unsigned long long>(StatHost("94A.DAT").st_ino));
+  WriteHost(journal, "held by a live run");
+  int held = open(journal, O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  uint16_t error;
+  EXPECT_EQ(ReadDos("C:\\94A.DAT", error), "");
+  EXPECT_NE(error, 0) << "a file in the middle of a rewrite is not read";
+  uint16_t h;
+  EXPECT_NE(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+  EXPECT_EQ(host::OpenFileHandles(), 0);
+  EXPECT_EQ(HostNames(), (Names{journal, "94A.DAT"}));
+  close(held);  // that run is over; its journal was never whole, so the file was never touched
+  EXPECT_EQ(ReadDos("C:\\94A.DAT", error), "half new, half old");
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
 }
 
 }  // namespace

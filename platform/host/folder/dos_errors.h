@@ -14,6 +14,7 @@ constexpr uint16_t kInvalidAccess = 12;
 constexpr uint16_t kInvalidDrive = 15;
 constexpr uint16_t kNoMoreFiles = 18;
 constexpr uint16_t kWriteFault = 29;
+constexpr uint16_t kSharingViolation = 32;
 constexpr uint16_t kGeneralFailure = 31;
 constexpr uint16_t kDiskFull = 39;
 constexpr uint16_t kFailedThroughCriticalError = 83;

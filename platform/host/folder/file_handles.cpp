@@ -107,7 +107,12 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   }
   int fd = -1;
   if (error == 0) {
-    PlayBackJournalOf(realFd, st.st_ino);  // a rewrite that was cut short is undone first
+    // A rewrite that was cut short is undone first; one still going, or one that
+    // cannot be undone yet, keeps the file from being used.
+    if (!PlayBackJournalOf(realFd, st.st_ino)) {
+      close(realFd);
+      return kSharingViolation;
+    }
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     fd = openat(realFd, realName, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) error = DosErrorFromErrno(errno);
@@ -137,7 +142,10 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
     if (error == kFileNotFound) return kAccessDenied;  // a broken link is not followed out of drive C:
     if (error != 0) return error;
     struct stat st;
-    if (fstatat(realFd, realName, &st, 0) == 0) PlayBackJournalOf(realFd, st.st_ino);
+    if (fstatat(realFd, realName, &st, 0) == 0 && !PlayBackJournalOf(realFd, st.st_ino)) {
+      close(realFd);
+      return kSharingViolation;
+    }
   } else {
     realFd = folderFd;
     std::memcpy(realName, host, sizeof realName);

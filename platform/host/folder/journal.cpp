@@ -77,10 +77,12 @@ void MakeJournalName(ino_t inode, char (&name)[kLeftoverNameMax]) {
 uint16_t WriteJournal(Replacement& r) {
   struct stat target;
   if (fstat(r.TargetFd, &target) != 0) return DosErrorFromErrno(errno);
-  MakeTempName(r.JournalName);
-  int fd = openat(r.FolderFd, r.JournalName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  flock(fd, LOCK_EX);  // held until the end: no other run plays back a live journal
+  // Its lock is held until the end: no other run plays back a live journal.
+  int fd = CreateTempFile(r.FolderFd, r.JournalName);
+  if (fd < 0) {
+    r.JournalName[0] = '\0';
+    return DosErrorFromErrno(errno);
+  }
   r.JournalFd = fd;
 
   char header[kFixedHeader + 256];
@@ -113,6 +115,14 @@ uint16_t WriteJournal(Replacement& r) {
     std::memcpy(r.JournalName, finalName, sizeof finalName);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     ok = RenameNoReplace(r.FolderFd, tempName, finalName) == 0;
+    // Until the folder is synced the journal's name may not outlast a crash, and then
+    // nothing could undo a half-done overwrite.
+    if (ok && fsync(r.FolderFd) != 0) {
+      int error = errno;
+      unlinkat(r.FolderFd, finalName, 0);
+      errno = error;
+      ok = false;
+    }
   }
   if (!ok) {
     uint16_t e = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
@@ -121,7 +131,6 @@ uint16_t WriteJournal(Replacement& r) {
     r.JournalFd = -1;
     return e;
   }
-  fsync(r.FolderFd);
   r.JournalData = static_cast<off_t>(headerLength);
   r.JournalLength = length;
   return 0;
@@ -145,71 +154,89 @@ bool RestoreFromJournal(int journalFd, off_t data, uint64_t length, int targetFd
   return ftruncate(targetFd, static_cast<off_t>(length)) == 0 && fsync(targetFd) == 0;
 }
 
-// Plays back one journal left by an ended run; true when it is gone afterwards.
+// Plays back one journal left by an ended run; true when it is gone afterwards. A
+// journal is dropped unplayed only when it is not whole (it never got its final name
+// whole, so its file was never touched) or its file is gone or no longer that file;
+// when it cannot be read, or its file cannot be written now, it stays for a later run.
 bool PlayBackJournal(int folderFd, const char* journalName) {
   int fd = openat(folderFd, journalName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // its run is still going
+  if (fd < 0) return errno == ENOENT;
+  struct stat js, named;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &js) != 0) {  // its run is still going
     close(fd);
     return false;
   }
-  struct stat js;
+  if (js.st_nlink == 0 || fstatat(folderFd, journalName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      named.st_ino != js.st_ino || named.st_dev != js.st_dev) {
+    close(fd);  // another run played it back while this one waited for it
+    return true;
+  }
   char header[kFixedHeader + 256];
   uint64_t device = 0, inode = 0, length = 0;
   uint32_t nameLength = 0;
-  bool valid = fstat(fd, &js) == 0 && PreadAll(fd, header, kFixedHeader, 0) &&
-               std::memcmp(header, kMagic, 8) == 0;
+  bool unreadable = false;
+  bool valid = js.st_size >= static_cast<off_t>(kFixedHeader);
+  if (valid) {
+    unreadable = !PreadAll(fd, header, kFixedHeader, 0);
+    valid = !unreadable && std::memcmp(header, kMagic, 8) == 0;
+  }
   if (valid) {
     std::memcpy(&device, header + 8, 8);
     std::memcpy(&inode, header + 16, 8);
     std::memcpy(&length, header + 24, 8);
     std::memcpy(&nameLength, header + 32, 4);
     valid = nameLength >= 1 && nameLength <= 255 &&
-            static_cast<uint64_t>(js.st_size) == kFixedHeader + nameLength + length + 8 &&
-            PreadAll(fd, header + kFixedHeader, nameLength, kFixedHeader);
+            static_cast<uint64_t>(js.st_size) == kFixedHeader + nameLength + length + 8;
+    if (valid) {
+      unreadable = !PreadAll(fd, header + kFixedHeader, nameLength, kFixedHeader);
+      valid = !unreadable;
+    }
   }
   size_t headerLength = kFixedHeader + nameLength;
   if (valid) {
     uint64_t sum = Checksum(kChecksumStart, header, headerLength);
-    for (uint64_t at = 0; valid && at < length;) {
+    for (uint64_t at = 0; !unreadable && at < length;) {
       size_t n = length - at < sizeof copyBuffer ? static_cast<size_t>(length - at) : sizeof copyBuffer;
-      valid = PreadAll(fd, copyBuffer, n, static_cast<off_t>(headerLength + at));
+      unreadable = !PreadAll(fd, copyBuffer, n, static_cast<off_t>(headerLength + at));
       sum = Checksum(sum, copyBuffer, n);
       at += n;
     }
     uint64_t stored = 0;
-    valid = valid && PreadAll(fd, reinterpret_cast<char*>(&stored), 8, static_cast<off_t>(headerLength + length)) &&
-            stored == sum;
+    unreadable = unreadable ||
+                 !PreadAll(fd, reinterpret_cast<char*>(&stored), 8, static_cast<off_t>(headerLength + length));
+    valid = !unreadable && stored == sum;
   }
-  bool restored = true;
+  bool done = !unreadable;
   if (valid) {
-    // A journal only ever gets its final name once it is whole, so an invalid one
-    // means the file was never touched; so does a file that is no longer this one.
     char name[256];
     std::memcpy(name, header + kFixedHeader, nameLength);
     name[nameLength] = '\0';
     int target = openat(folderFd, name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     struct stat ts;
-    if (target >= 0 && fstat(target, &ts) == 0 && S_ISREG(ts.st_mode) && ts.st_dev == device &&
-        ts.st_ino == inode) {
-      restored = RestoreFromJournal(fd, static_cast<off_t>(headerLength), length, target, copyBuffer,
-                                    sizeof copyBuffer);
+    if (target < 0) {
+      done = errno == ENOENT;  // gone; anything else (no write permission now) may pass
+    } else if (fstat(target, &ts) != 0) {
+      done = false;
+    } else if (S_ISREG(ts.st_mode) && ts.st_dev == device && ts.st_ino == inode) {
+      done = RestoreFromJournal(fd, static_cast<off_t>(headerLength), length, target, copyBuffer,
+                                sizeof copyBuffer);
     }
     if (target >= 0) close(target);
   }
-  if (restored) {
-    unlinkat(folderFd, journalName, 0);
+  if (done) {
+    done = unlinkat(folderFd, journalName, 0) == 0;
     fsync(folderFd);
   }
   close(fd);
-  return restored;
+  return done;
 }
 
-void PlayBackJournalOf(int folderFd, ino_t inode) {
+bool PlayBackJournalOf(int folderFd, ino_t inode) {
   char name[kLeftoverNameMax];
   MakeJournalName(inode, name);
   struct stat st;
-  if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) PlayBackJournal(folderFd, name);
+  if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return PlayBackJournal(folderFd, name);
 }
 
 }  // namespace folder

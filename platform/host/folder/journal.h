@@ -25,6 +25,8 @@ bool RestoreFromJournal(int journalFd, off_t data, uint64_t length, int targetFd
                         size_t bufferSize);
 
 // Plays back the journal of the file with this inode in folderFd, if one was left.
-void PlayBackJournalOf(int folderFd, ino_t inode);
+// False when a journal stays: its run goes on, or it cannot be played back now, and
+// the file may then hold a mixture of old and new bytes.
+bool PlayBackJournalOf(int folderFd, ino_t inode);
 
 }  // namespace folder

@@ -62,7 +62,11 @@ bool CleanLeftover(int folderFd, const char* name) {
   if (IsJournalName(name, length)) return PlayBackJournal(folderFd, name);
   long pid;
   if (!IsTempName(name, length, pid)) return false;
-  if (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return false;  // its run goes on
+  // Another live process keeps its files. A file under this process's own number was
+  // left by an earlier run that had the same number (containers reuse them): this
+  // run's own temporary files are locked, so the lock alone decides.
+  if (pid != static_cast<long>(getpid()) && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+    return false;
   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;

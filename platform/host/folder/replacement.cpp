@@ -116,8 +116,16 @@ uint16_t RewriteInPlace(Replacement& r) {
     SetPhase(r, kWritingTemp);
     return DosErrorFromErrno(error);
   }
+  // A journal that stayed would put the old bytes back at the next run: it goes, or
+  // is emptied (an empty journal is dropped unplayed), or the rewrite is undone.
+  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0 &&
+      !(ftruncate(r.JournalFd, 0) == 0 && fsync(r.JournalFd) == 0)) {
+    int error = errno;
+    Undo(r);
+    SetPhase(r, kWritingTemp);
+    return DosErrorFromErrno(error);
+  }
   SetPhase(r, kFinishing);
-  unlinkat(r.FolderFd, r.JournalName, 0);
   fsync(r.FolderFd);
   return 0;
 }
@@ -133,6 +141,18 @@ bool KeepOwner(const Replacement& r) {
 
 void MakeTempName(char (&name)[kLeftoverNameMax]) {
   std::snprintf(name, sizeof name, ".nameconv-%ld-%u.tmp", static_cast<long>(getpid()), ++tempCounter);
+}
+
+int CreateTempFile(int folderFd, char (&name)[kLeftoverNameMax]) {
+  for (int tries = 0; tries < 64; ++tries) {
+    MakeTempName(name);
+    int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd >= 0) flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
@@ -165,17 +185,17 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   size_t n = std::strlen(targetName);
   if (n >= sizeof r.TargetName) return kPathNotFound;
   std::memcpy(r.TargetName, targetName, n + 1);
-  MakeTempName(r.TempName);
+  r.TempName[0] = '\0';
   r.FolderFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (r.FolderFd < 0) return DosErrorFromErrno(errno);
   SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
-  int fd = openat(r.FolderFd, r.TempName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = CreateTempFile(r.FolderFd, r.TempName);
   if (fd < 0) {
     uint16_t e = DosErrorFromErrno(errno);
+    r.TempName[0] = '\0';  // whatever has that name is not ours
     Finish(r);
     return e;
   }
-  flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
   r.TempFd = fd;
   index = slot;
   tempFd = fd;

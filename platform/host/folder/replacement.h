@@ -68,4 +68,9 @@ extern mode_t CreationMask;
 // ".nameconv-<pid>-<n>.tmp", unique within this run.
 void MakeTempName(char (&name)[kLeftoverNameMax]);
 
+// Creates a new temporary file in folderFd under a name of MakeTempName, locked for as
+// long as it stays open; a name an earlier run of the same process number left is
+// passed over. The descriptor, or -1 with errno.
+int CreateTempFile(int folderFd, char (&name)[kLeftoverNameMax]);
+
 }  // namespace folder
