@@ -13,29 +13,31 @@ char scanCode = 0;
 
 constexpr uint8_t kColumns = 80;
 
-uint16_t Offset(uint8_t column, uint8_t row) {  // 1-based
+// Positions are counted in unsigned rather than 8 bits: with a screen of 255 rows a row
+// counter must still be able to step past the last row.
+uint16_t Offset(unsigned column, unsigned row) {  // 1-based
   return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
 }
 
-void Cursor(uint8_t& column, uint8_t& row) {
+void Cursor(unsigned& column, unsigned& row) {
   uint8_t r, c, start, end;
   machine::GetCursor(0, r, c, start, end);
-  column = static_cast<uint8_t>(c + 1);
-  row = static_cast<uint8_t>(r + 1);
+  column = c + 1u;
+  row = r + 1u;
 }
 
-void PlaceAt(uint8_t column, uint8_t row) {
+void PlaceAt(unsigned column, unsigned row) {
   machine::SetCursorPosition(0, static_cast<uint8_t>(row - 1), static_cast<uint8_t>(column - 1));
 }
 
 uint16_t Blank() { return static_cast<uint16_t>(' ' | (textAttribute << 8)); }
 
 void ScrollUp() {
-  for (uint8_t row = 2; row <= rows; ++row)
-    for (uint8_t column = 1; column <= kColumns; ++column)
+  for (unsigned row = 2; row <= rows; ++row)
+    for (unsigned column = 1; column <= kColumns; ++column)
       machine::WriteVideoCell(segment, Offset(column, row - 1),
                               machine::ReadVideoCell(segment, Offset(column, row)));
-  for (uint8_t column = 1; column <= kColumns; ++column)
+  for (unsigned column = 1; column <= kColumns; ++column)
     machine::WriteVideoCell(segment, Offset(column, rows), Blank());
 }
 
@@ -44,7 +46,7 @@ void NoticeBreak() {
 }
 
 // One character at (column, row), moving them on; no break check.
-void Put(char c, uint8_t& column, uint8_t& row) {
+void Put(char c, unsigned& column, unsigned& row) {
   switch (c) {
     case 7:
       machine::ToneOn(800);
@@ -85,9 +87,10 @@ void StartConsole() {
     mode = 3;
   }
   segment = mode == 7 ? 0xB000 : 0xB800;
+  // DL 255 would make 256 rows, which 8 bits cannot count; the last one goes unused.
   uint8_t dl = machine::QueryFontRows(0);
-  rows = dl == 0 ? 25 : static_cast<uint8_t>(dl + 1);
-  uint8_t column, row;
+  rows = dl == 0 ? 25 : dl == 255 ? 255 : static_cast<uint8_t>(dl + 1);
+  unsigned column, row;
   Cursor(column, row);
   if (column > kColumns || row > rows) column = row = 1;
   textAttribute = static_cast<uint8_t>((machine::ReadVideoCell(segment, Offset(column, row)) >> 8) & 0x7F);
@@ -103,15 +106,15 @@ void SetTextColour(uint8_t foreground) {
 }
 
 void ClearScreen() {
-  for (uint8_t row = 1; row <= rows; ++row)
-    for (uint8_t column = 1; column <= kColumns; ++column)
+  for (unsigned row = 1; row <= rows; ++row)
+    for (unsigned column = 1; column <= kColumns; ++column)
       machine::WriteVideoCell(segment, Offset(column, row), Blank());
   PlaceAt(1, 1);
 }
 
 void WriteChars(const char* s, unsigned count) {
   NoticeBreak();
-  uint8_t column, row;
+  unsigned column, row;
   Cursor(column, row);
   for (unsigned i = 0; i < count; ++i) Put(s[i], column, row);
   PlaceAt(column, row);
@@ -128,15 +131,15 @@ void WriteText(const char* s) {
 void WriteLineEnd() { WriteChars("\r\n", 2); }
 
 uint8_t CursorColumn() {
-  uint8_t column, row;
+  unsigned column, row;
   Cursor(column, row);
-  return column;
+  return static_cast<uint8_t>(column);
 }
 
 uint8_t CursorRow() {
-  uint8_t column, row;
+  unsigned column, row;
   Cursor(column, row);
-  return row;
+  return static_cast<uint8_t>(row);
 }
 
 void MoveCursor(uint8_t column, uint8_t row) {

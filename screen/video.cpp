@@ -27,8 +27,12 @@ void StartVideo() {
     SnowCheck = !HasEgaOrBetter();
   }
   // Only EGA and later BIOSes answer the font query; the others leave DL as it was.
+  // DL 255 would make 256 rows, which 8 bits cannot count: the last one goes unused.
   uint8_t lastRow = machine::QueryFontRows(0);
-  ScreenRows = lastRow == 0 ? 25 : static_cast<uint8_t>(lastRow + 1);
+  if (lastRow == 0)
+    ScreenRows = 25;
+  else
+    ScreenRows = lastRow == 255 ? 255 : static_cast<uint8_t>(lastRow + 1);
   ShadowAttribute = 8;
 }
 

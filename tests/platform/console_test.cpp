@@ -134,4 +134,80 @@ TEST_F(Console, BreakEndsTheProgramWithCaretC) {
   EXPECT_EQ(sim::CursorRow(), 2);
 }
 
+TEST_F(Console, TextColourKeepsTheBackgroundAndTakesBlinkFromTheForeground) {
+  // Start-up colour 1Eh: background 1. Each step starts from the previous one.
+  const struct {
+    uint8_t Foreground, Attribute;
+  } steps[] = {
+      {0, 0x10}, {15, 0x1F},
+      {0x8E, 0x9E},  // blink comes with the foreground
+      {14, 0x1E},    // and goes with the next one
+      {0x1C, 0x1C},  // bits 4-6 of the foreground never reach the background
+  };
+  for (const auto& s : steps) {
+    SetTextColour(s.Foreground);
+    EXPECT_EQ(ConsoleAttribute(), s.Attribute) << int(s.Foreground);
+  }
+}
+
+TEST_F(Console, BottomRightCellScrollsAtOnceAndTheNewRowTakesTheCurrentColour) {
+  ClearScreen();
+  WriteText("top");
+  SetTextColour(4);
+  MoveCursor(80, 25);
+  WriteChar('Z');
+  EXPECT_EQ(sim::CharAt(80, 24), 'Z');
+  EXPECT_EQ(sim::TextAt(1, 1, 3), "   ");  // "top" scrolled away
+  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(CursorRow(), 25);
+  for (int column = 1; column <= 80; ++column) {
+    ASSERT_EQ(sim::CharAt(column, 25), ' ') << column;
+    ASSERT_EQ(sim::AttrAt(column, 25), 0x14) << column;
+  }
+}
+
+TEST_F(Console, BreakNoticedAtAWriteStopsItBeforeItsText) {
+  ClearScreen();
+  MoveCursor(1, 3);
+  sim::PressBreak();
+  sim::RunResult r = sim::Run([] {
+    WriteText("abc");
+    ADD_FAILURE() << "the write went on after the break";
+  });
+  EXPECT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 255);
+  EXPECT_EQ(sim::TextAt(1, 3, 3), "^C ");
+  EXPECT_EQ(sim::CursorRow(), 4);
+}
+
+// The font query may answer any row count up to the last 8-bit value; row counters
+// must neither wrap nor run forever on the tallest screens.
+TEST(ConsoleTall, ClearScrollAndLineEndOnTheTallestScreens) {
+  const struct {
+    uint8_t FontRows;
+    int Rows;
+  } cases[] = {{49, 50}, {199, 200}, {253, 254}, {254, 255}, {255, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.FontRows));
+    sim::Reset();
+    sim::SetFontRowsAnswer(c.FontRows);
+    StartConsole();
+    ASSERT_EQ(ConsoleRows(), c.Rows);
+    sim::FillScreen('.', 0x07);
+    ClearScreen();
+    EXPECT_EQ(sim::CharAt(80, 50), ' ');
+    EXPECT_EQ(sim::CursorRow(), 1);
+
+    sim::SetCell(0xB800, 40 * 160, 0x0758);  // an X on row 41
+    MoveCursor(1, static_cast<uint8_t>(c.Rows));
+    EXPECT_EQ(CursorRow(), c.Rows);
+    WriteText("end");
+    WriteLineEnd();
+    EXPECT_EQ(CursorRow(), c.Rows);
+    EXPECT_EQ(CursorColumn(), 1);
+    EXPECT_EQ(sim::CharAt(1, 40), 'X');  // scrolled up by one row
+    EXPECT_EQ(sim::CharAt(1, 41), ' ');
+  }
+}
+
 }  // namespace

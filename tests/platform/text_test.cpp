@@ -55,4 +55,20 @@ TEST(Text, OneBasedPositionsAndCopies) {
   EXPECT_STREQ(buf, "HEL");
 }
 
+TEST(Text, AssigningASliceOfItselfKeepsItsCharacters) {
+  // The source overlaps the destination; appending itself must not chase its own end.
+  const struct {
+    unsigned From, Count;  // From: 0-based offset into the characters
+    const char* Expected;
+  } cases[] = {{1, 3, "ELL"}, {0, 5, "HELLO"}, {3, 2, "LO"}, {1, 0, ""}};
+  for (const auto& c : cases) {
+    Text<10> t = "HELLO";
+    t.Assign(t.Chars + c.From, c.Count);
+    EXPECT_EQ(Str(t), c.Expected) << c.From << "," << c.Count;
+  }
+  Text<10> u = "abc";
+  u.Append(u);
+  EXPECT_EQ(Str(u), "abcabc");
+}
+
 }  // namespace

@@ -29,6 +29,9 @@ TEST(VideoStart, AdapterModeAndRows) {
       {"VGA mode 3, DL left at 0", sim::Adapter::Vga, 3, 0, true, 0xB800, false, 25},
       {"VGA mode 3, DL 49", sim::Adapter::Vga, 3, 49, true, 0xB800, false, 50},
       {"CGA mode 1", sim::Adapter::Cga, 1, 0, false, 0xB800, true, 25},
+      {"VGA mode 3, DL 254", sim::Adapter::Vga, 3, 254, true, 0xB800, false, 255},
+      // 256 rows do not fit in 8 bits; a screen of 0 rows would hide every cell.
+      {"VGA mode 3, DL 255", sim::Adapter::Vga, 3, 255, true, 0xB800, false, 255},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.Name);
