@@ -305,6 +305,26 @@ TEST(EndToEnd, RightButtonCancels) {
   r.Folder.ExpectUntouched();
 }
 
+// Clicks at the year prompt, where nothing reads the mouse, are over when the picker
+// opens: they neither choose its first entry nor cancel it.
+TEST(EndToEnd, AClickBeforeThePickerOpensDoesNothingThere) {
+  for (int button : {0, 2}) {
+    Converter r;
+    ASSERT_TRUE(r.Shows(3, kTitle3));
+    r.Session.MousePress(button, 40, 12);
+    r.Session.MouseRelease(button, 40, 12);
+    r.Session.Pump(300);
+    r.UpToThePicker();
+    r.Session.Pump(400);
+    EXPECT_EQ(r.Text(15, 5, 11), "C:\\94*.dat\u2500") << "button " << button << "\n"
+                                                    << r.Screen().Dump();
+    EXPECT_TRUE(r.Highlighted(1)) << "button " << button;
+    r.Session.Type("\x1b");
+    r.EndAtTheExitPrompt();
+    r.Folder.ExpectUntouched();
+  }
+}
+
 TEST(EndToEnd, CtrlCInTheYearFieldAndInThePickerEndsWith255) {
   for (bool inPicker : {false, true}) {
     Converter r;

@@ -16,6 +16,19 @@
 
 namespace {
 
+// The stand-in shell's program, for its foreground switches.
+pid_t shellChild = -1;
+
+void ShellToForeground(int) {
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(0, getpgrp());
+}
+
+void ProgramToForeground(int) {
+  signal(SIGTTOU, SIG_IGN);
+  tcsetpgrp(0, shellChild);
+}
+
 long NowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -114,6 +127,9 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
         _exit(127);
       }
       setpgid(child, child);
+      shellChild = child;
+      signal(SIGUSR1, ShellToForeground);
+      signal(SIGUSR2, ProgramToForeground);
       (void)!write(pidPipe[1], &child, sizeof child);
       int status = 0;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -252,6 +268,18 @@ void PtySession::Resize(int rows, int columns) {
 void PtySession::Signal(int sig) {
   if (program_ > 0 && !exited_) kill(program_, sig);
 }
+
+void PtySession::ShellTakesTerminal() {
+  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR1);
+  Pump(30);
+}
+
+void PtySession::ProgramTakesTerminal() {
+  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR2);
+  Pump(30);
+}
+
+void PtySession::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
 
 size_t PtySession::InputLeft() const {
   int n = 0;

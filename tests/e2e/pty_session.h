@@ -55,6 +55,11 @@ class PtySession {
 
   void Resize(int rows, int columns);
   void Signal(int sig);
+  // With JobControl: the stand-in shell puts itself, or the program, in the foreground.
+  void ShellTakesTerminal();
+  void ProgramTakesTerminal();
+  // The terminal's settings set as a shell sets them back after a job stopped.
+  void SetSettings(const termios& settings);
 
   VtermScreen& Screen() { return screen_; }
   const VtermScreen& Screen() const { return screen_; }

@@ -177,6 +177,18 @@ size_t Glyphs(const std::string& bytes) {
   return n;
 }
 
+// Colour changes (SGR sequences) in a frame.
+size_t Sgrs(const std::string& bytes) {
+  size_t n = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b' || bytes[i + 1] != '[') continue;
+    size_t j = i + 2;
+    while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+    if (j < bytes.size() && bytes[j] == 'm') ++n;
+  }
+  return n;
+}
+
 // The picker's full form: a window of entries, 53 cells between the frame lines.
 std::string Entry(const char* name, const char* size, const char* date, const char* time,
                   const char* letters) {
@@ -211,6 +223,12 @@ TEST(FrameEncoder, HighlightMoveSendsOnlyTheTwoEntries) {
     EXPECT_LE(Glyphs(bytes), 2u * 53) << "step " << step;
     EXPECT_EQ(bytes.find("\xe2\x94\x80"), std::string::npos) << "the frame line was resent";
     EXPECT_LE(bytes.size(), 2u * (53 + 5 + 8) + 1) << "step " << step;
+    // From the second move on, the pen is in the colour of one of the two rows already:
+    // that row goes first, and one colour change is enough.
+    if (step > 1) {
+      EXPECT_EQ(Sgrs(bytes), 1u) << "step " << step;
+      EXPECT_LE(bytes.size(), 2u * 53 + 8 + 6 + 8) << "step " << step;
+    }
   }
   // A single cell: a cursor move ("ESC [ 8 ; 2 0 H"), a colour change back from the
   // highlight ("ESC [ 9 7 ; 4 0 m"), the glyph.

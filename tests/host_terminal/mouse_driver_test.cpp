@@ -18,6 +18,11 @@ MouseReport Report(MouseAction action, int column, int row, uint8_t button = 3) 
   return r;
 }
 
+// Reports taken in at one moment, unless a test says otherwise.
+void Apply(MouseDriver& m, const MouseReport& r, long nowMs = 1000) {
+  terminal::ApplyMouseReport(m, r, nowMs);
+}
+
 TEST(MouseDriver, ResetCentresThePointerOnTheScreenInDriverPixels) {
   MouseDriver m;
   terminal::ResetMouse(m, 50);
@@ -31,21 +36,21 @@ TEST(MouseDriver, ResetCentresThePointerOnTheScreenInDriverPixels) {
 TEST(MouseDriver, RealMovementMovesTheVirtualPointerByItsDelta) {
   MouseDriver m;
   terminal::ResetMouse(m, 25);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Move, 70, 3));  // first report: only where
+  Apply(m, Report(MouseAction::Move, 70, 3));  // first report: only where
   terminal::PlaceMouse(m, 319, 103);
   EXPECT_EQ(m.X, 319);
   EXPECT_EQ(m.Y, 103);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Move, 70, 5));  // two rows down
+  Apply(m, Report(MouseAction::Move, 70, 5));  // two rows down
   EXPECT_EQ(m.X, 319);
   EXPECT_EQ(m.Y, 119);
   terminal::PlaceMouse(m, 319, 103);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Move, 66, 5));  // four columns left
+  Apply(m, Report(MouseAction::Move, 66, 5));  // four columns left
   EXPECT_EQ(m.X, 287);
   EXPECT_EQ(m.Y, 103);
   // At the edge of the driver's range the pointer stops, as a real driver's does.
-  terminal::ApplyMouseReport(m, Report(MouseAction::Move, 1, 5));
+  Apply(m, Report(MouseAction::Move, 1, 5));
   EXPECT_EQ(m.X, 0);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Move, 80, 25));
+  Apply(m, Report(MouseAction::Move, 80, 25));
   EXPECT_EQ(m.X, 632);  // 79 columns right of column 1
   EXPECT_EQ(m.Y, 199);
 }
@@ -53,36 +58,48 @@ TEST(MouseDriver, RealMovementMovesTheVirtualPointerByItsDelta) {
 TEST(MouseDriver, ButtonsAndPressCounts) {
   MouseDriver m;
   terminal::ResetMouse(m, 25);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 0));
+  Apply(m, Report(MouseAction::Press, 10, 10, 0));
   EXPECT_EQ(m.Buttons, 1);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 2));
+  Apply(m, Report(MouseAction::Press, 10, 10, 2));
   EXPECT_EQ(m.Buttons, 3) << "left and right held";
-  terminal::ApplyMouseReport(m, Report(MouseAction::Release, 10, 10, 0));
+  Apply(m, Report(MouseAction::Release, 10, 10, 0));
   EXPECT_EQ(m.Buttons, 2);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 0));
-  terminal::ApplyMouseReport(m, Report(MouseAction::Release, 10, 10, 3));  // old encoding
+  Apply(m, Report(MouseAction::Press, 10, 10, 0));
+  Apply(m, Report(MouseAction::Release, 10, 10, 3));  // old encoding
   EXPECT_EQ(m.Buttons, 0);
   EXPECT_EQ(terminal::TakeMousePresses(m, 0), 2);
   EXPECT_EQ(terminal::TakeMousePresses(m, 0), 0) << "asking clears the count";
   EXPECT_EQ(terminal::TakeMousePresses(m, 1), 1);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 1));
+  Apply(m, Report(MouseAction::Press, 10, 10, 1));
   EXPECT_EQ(m.Buttons, 4) << "middle is bit 2";
   EXPECT_EQ(terminal::TakeMousePresses(m, 2), 1);
   EXPECT_EQ(terminal::TakeMousePresses(m, 3), 0);
 }
 
-// A click whose press and release come in one read still shows as a press, once.
-TEST(MouseDriver, QuickClickIsSeenByTheNextPoll) {
+// A click whose press and release come in one read still shows as a press, once, to a
+// poll that follows it closely; a click that nobody polled for (the program was reading
+// only the keyboard) is over and shows nothing.
+TEST(MouseDriver, QuickClickIsSeenByAPollSoonAfterAndOnlyThen) {
+  struct Case {
+    long PollAfterMs;
+    uint16_t Shown;
+  };
+  for (const Case& c : {Case{0, 2}, Case{terminal::kQuickClickMs, 2},
+                        Case{terminal::kQuickClickMs + 1, 0}, Case{5000, 0}}) {
+    MouseDriver m;
+    terminal::ResetMouse(m, 25);
+    Apply(m, Report(MouseAction::Press, 10, 10, 2), 1000);
+    Apply(m, Report(MouseAction::Release, 10, 10, 2), 1000);
+    EXPECT_EQ(m.Buttons, 0);
+    EXPECT_EQ(terminal::ReadButtons(m, 1000 + c.PollAfterMs), c.Shown) << c.PollAfterMs;
+    EXPECT_EQ(terminal::ReadButtons(m, 1000 + c.PollAfterMs), 0) << "only once";
+    EXPECT_EQ(terminal::TakeMousePresses(m, 1), 1) << "counted all the same";
+  }
   MouseDriver m;
   terminal::ResetMouse(m, 25);
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 2));
-  terminal::ApplyMouseReport(m, Report(MouseAction::Release, 10, 10, 2));
-  EXPECT_EQ(m.Buttons, 0);
-  EXPECT_EQ(terminal::ReadButtons(m), 2);
-  EXPECT_EQ(terminal::ReadButtons(m), 0) << "only once";
-  terminal::ApplyMouseReport(m, Report(MouseAction::Press, 10, 10, 0));
-  EXPECT_EQ(terminal::ReadButtons(m), 1);
-  EXPECT_EQ(terminal::ReadButtons(m), 1) << "held: shown as long as it is down";
+  Apply(m, Report(MouseAction::Press, 10, 10, 0), 1000);
+  EXPECT_EQ(terminal::ReadButtons(m, 1000), 1);
+  EXPECT_EQ(terminal::ReadButtons(m, 9000), 1) << "held: shown as long as it is down";
 }
 
 // A notch moves the pointer far enough for one movement code from the reader's centre
@@ -95,7 +112,7 @@ TEST(MouseDriver, WheelNotchIsAMovementBeyondTheThresholds) {
                                  MouseAction::WheelLeft, MouseAction::WheelRight};
   for (MouseAction a : actions) {
     terminal::PlaceMouse(m, 319, 103);
-    terminal::ApplyMouseReport(m, Report(a, 40, 13));
+    Apply(m, Report(a, 40, 13));
     int column = m.X / 8, row = m.Y / 8;
     switch (a) {
       case MouseAction::WheelUp:

@@ -2,8 +2,8 @@
 // machine::, so that the backend can be run in a real terminal without the converter.
 //   terminal_probe keys     shows every BIOS key, the mouse driver's answers, break;
 //                           capitals are commands: Q quit, E run-time error, S crash,
-//                           A abort, C centre the pointer, B bell, H/V hide/show the
-//                           cursor, M move it
+//                           A abort, R overflow the stack, C centre the pointer,
+//                           B bell, H/V hide/show the cursor, M move it
 //   terminal_probe glyphs   all 256 characters and a table of attributes, until a key
 //   terminal_probe info     video mode, rows and adapter answers, until a key
 //   terminal_probe list     a list of full-form entries whose highlight Up and Down move
@@ -48,6 +48,14 @@ void PutPadded(int column, int row, const char* text, int width, uint8_t attribu
   char line[81];
   snprintf(line, sizeof line, "%-*s", width, text);
   Put(column, row, line, attribute);
+}
+
+// Recursion without end, which the compiler cannot see through: the stack runs out.
+unsigned Deeper(unsigned depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  if (depth == 0xFFFFFFFFu) return 0;
+  return Deeper(depth + 1) + static_cast<unsigned>(frame[0]);
 }
 
 void WaitForAnyKey() {
@@ -96,6 +104,7 @@ void WaitForAnyKey() {
         machine::EndProgram(2);
       case 'S': raise(SIGSEGV); break;
       case 'A': abort();
+      case 'R': Put(1, 2, Deeper(0) == 0 ? "deep" : "deeper", 0x07); break;
       case 'C': machine::MouseSetPosition(319, 103); break;
       case 'B':
         machine::ToneOn(800);

@@ -156,7 +156,7 @@ TEST(TerminalSession, EveryEndingSignalGivesTheTerminalBackAndAbandonsTheRewrite
       {"SIGTERM", SIGTERM, nullptr, SIGTERM}, {"SIGHUP", SIGHUP, nullptr, SIGHUP},
       {"SIGQUIT", SIGQUIT, nullptr, SIGQUIT}, {"SIGSEGV", SIGSEGV, nullptr, SIGSEGV},
       {"SIGABRT", SIGABRT, nullptr, SIGABRT}, {"a crash", 0, "S", SIGSEGV},
-      {"abort()", 0, "A", SIGABRT},
+      {"abort()", 0, "A", SIGABRT},           {"a stack overflow", 0, "R", SIGSEGV},
   };
   for (const Case& c : cases) {
     Probe p("keys");
@@ -167,6 +167,33 @@ TEST(TerminalSession, EveryEndingSignalGivesTheTerminalBackAndAbandonsTheRewrite
     EXPECT_EQ(p.Session.ExitSignal(), c.Expected) << c.Name;
     p.ExpectTerminalGivenBack();
     EXPECT_EQ(ReadFile(p.Folder / "marker"), "abandoned\n") << c.Name;
+  }
+}
+
+// A signal at any system call of the start-up, the moment raw mode is set included,
+// leaves the terminal as it was.
+TEST(TerminalSession, ASignalDuringStartUpLeavesTheTerminalAsItWas) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here";
+  for (const char* calls : {"ioctl", "write"}) {
+    for (int when = 1; when <= 8; ++when) {
+      std::string inject = std::string(calls) + ":signal=SIGTERM:when=" + std::to_string(when);
+      ScratchFolder folder;
+      PtySession s(25, 80);
+      PtySession::Options o;
+      o.Folder = folder.Path;
+      o.Environment = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak check cannot run traced
+      ASSERT_TRUE(s.Start("/usr/bin/strace", {"-qq", "-o", "/dev/null", "-e", "trace=" +
+                                              std::string(calls), "-e", "inject=" + inject,
+                                              PROBE_BINARY, "info"},
+                          o));
+      if (!s.WaitForExit(1500)) {  // the start-up had fewer such calls: end it by a key
+        s.Type("x");
+        ASSERT_TRUE(s.WaitForExit()) << inject;
+      }
+      EXPECT_FALSE(s.Screen().AltScreen()) << inject;
+      EXPECT_TRUE(s.Screen().CursorVisible()) << inject;
+      EXPECT_TRUE(SameSettings(s.SettingsBefore(), s.SettingsNow())) << inject;
+    }
   }
 }
 
@@ -319,6 +346,51 @@ TEST(TerminalSession, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   p.ExpectTerminalGivenBack();
 }
 
+// A stop that cannot be caught: the shell sets its own settings meanwhile and may write
+// over the screen; on continuing, the program's settings and its whole frame come back.
+TEST(TerminalSession, ContinueAfterAStopThatCannotBeCaughtTakesTheTerminalAgain) {
+  Probe p("list", 25, 80, {}, true, "", true);
+  ASSERT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Signal(SIGSTOP);
+  p.Session.Pump(50);
+  p.Session.SetSettings(p.Session.SettingsBefore());
+  p.Session.Screen().Feed("\x1b[2J");
+  p.Session.Signal(SIGCONT);
+  EXPECT_TRUE(p.Shows(8, "94ALPHA.DAT")) << p.Session.Screen().Dump();
+  EXPECT_EQ(p.Session.SettingsNow().c_lflag & (ICANON | ECHO), 0u) << "raw again";
+  p.Session.Type("\x1b[B");
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(15, 7).Bg == 3; }));
+  EXPECT_EQ(p.Session.Screen().Dump().find("[B"), std::string::npos) << "the key was echoed";
+  p.Session.Type("q");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  p.ExpectTerminalGivenBack();
+}
+
+// Continued in the background ("bg"), the program leaves the terminal to the shell; once
+// it is in the foreground again ("fg"), it takes it back.
+TEST(TerminalSession, ContinuedInTheBackgroundTheTerminalStaysWithTheShell) {
+  Probe p("list", 25, 80, {}, true, "", true);
+  ASSERT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Signal(SIGTSTP);
+  ASSERT_TRUE(p.Session.WaitUntil([&] { return !p.Session.Screen().AltScreen(); }));
+  p.Session.ShellTakesTerminal();
+  p.Session.Signal(SIGCONT);
+  p.Session.Pump(300);
+  EXPECT_FALSE(p.Session.Screen().AltScreen()) << "the shell's screen taken over";
+  EXPECT_TRUE(SameSettings(p.Session.SettingsBefore(), p.Session.SettingsNow()))
+      << "the shell's settings changed from the background";
+  p.Session.ProgramTakesTerminal();
+  p.Session.Signal(SIGCONT);
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().AltScreen(); }));
+  EXPECT_TRUE(p.Shows(8, "94ALPHA.DAT"));
+  p.Session.Type("\x1b[B");
+  EXPECT_TRUE(p.Session.WaitUntil([&] { return p.Session.Screen().Cell(15, 7).Bg == 3; }));
+  p.Session.Type("q");
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitCode(), 0);
+  p.ExpectTerminalGivenBack();
+}
+
 // Work that never waits is still shown, a frame at most every 50 ms.
 TEST(TerminalSession, LongWorkIsShownAtMostEveryFiftyMilliseconds) {
   Probe p("work");
@@ -348,6 +420,40 @@ TEST(TerminalSession, HighlightMoveSendsOneSmallFrame) {
     EXPECT_EQ(p.Session.Screen().Cell(15, 5 + step).Bg, 0);
     EXPECT_LE(p.Session.BytesReceived() - before, 2u * (53 + 5 + 8) + 1) << "step " << step;
   }
+}
+
+// After a pause, the cells of a highlight move go out in one frame, never in two halves:
+// one write to the terminal per move.
+TEST(TerminalSession, AMoveAfterAPauseIsOneWriteNotTwoHalves) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace here";
+  ScratchFolder folder;
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = folder.Path;
+  o.Environment = {"ASAN_OPTIONS=detect_leaks=0"};  // the leak check cannot run traced
+  const std::string trace = folder / "trace.txt";
+  ASSERT_TRUE(s.Start("/usr/bin/strace", {"-qq", "-o", trace, "-s", "2000", "-xx", "-e",
+                                          "trace=write", PROBE_BINARY, "list"},
+                      o));
+  ASSERT_TRUE(s.WaitForText(13, "94FOXTRO.DAT"));
+  s.Pump(120);
+  size_t drawn = ReadFile(trace).size();  // the moves' writes come after this
+  for (int step = 1; step < 6; ++step) {
+    s.Pump(120);  // longer than a frame of long work lasts
+    s.Type("\x1b[B");
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().Cell(15, 6 + step).Bg == 3; }));
+  }
+  s.Type("q");
+  ASSERT_TRUE(s.WaitForExit());
+  std::istringstream lines(ReadFile(trace).substr(drawn));
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    // The probe writes to its terminal alone (a sanitizer may write to standard error).
+    if (line.rfind("write(", 0) != 0 || line.rfind("write(2,", 0) == 0) continue;
+    if (line.find("\\x18") != std::string::npos) continue;  // the way out
+    ++writes;
+  }
+  EXPECT_EQ(writes, 5) << ReadFile(trace).substr(drawn);
 }
 
 }  // namespace

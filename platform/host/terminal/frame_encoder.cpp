@@ -185,15 +185,46 @@ class RowWriter {
                             Digits(static_cast<unsigned>(column + 1)));
   }
 
+  int VerticalCost(int row) const {
+    if (row == s_.CursorRow) return 0;
+    if (row == s_.CursorRow + 1) return 1;
+    return static_cast<int>(SequenceCost(
+        static_cast<unsigned>(row > s_.CursorRow ? row - s_.CursorRow : s_.CursorRow - row)));
+  }
+
+  // What MoveTo would send, in bytes.
+  int MoveCost(int row, int column) const {
+    if (s_.CursorKnown && s_.CursorRow == row && s_.CursorColumn == column) return 0;
+    int cup = CupCost(row, column);
+    if (!s_.CursorKnown) return cup;
+    Horizontal how;
+    int relative = VerticalCost(row) + HorizontalCost(row, s_.CursorColumn, column, how);
+    return relative < cup ? relative : cup;
+  }
+
+  // What SetPen would send, in bytes.
+  int PenCost(uint8_t look) const {
+    if (s_.PenKnown && s_.Pen == look) return 0;
+    Sgr sgr;
+    if (s_.Mono)
+      MonoParams(sgr, s_.PenKnown, s_.Pen, look);
+    else
+      ColourParams(sgr, s_.PenKnown, s_.Pen, look);
+    return static_cast<int>(3 + sgr.Length);
+  }
+
+  // The first cell of a row that differs from what is shown; -1 when none does.
+  int FirstChanged(int row) const {
+    for (int column = 0; column < columns_; ++column)
+      if (Changed(row, column)) return column;
+    return -1;
+  }
+
   void MoveTo(int row, int column) {
     if (s_.CursorKnown && s_.CursorRow == row && s_.CursorColumn == column) return;
     int cup = CupCost(row, column);
     if (s_.CursorKnown) {
-      int vertical = row == s_.CursorRow ? 0
-                     : row == s_.CursorRow + 1
-                         ? 1
-                         : static_cast<int>(SequenceCost(static_cast<unsigned>(
-                               row > s_.CursorRow ? row - s_.CursorRow : s_.CursorRow - row)));
+      int vertical = VerticalCost(row);
       Horizontal how;
       int horizontal = HorizontalCost(row, s_.CursorColumn, column, how);
       if (vertical + horizontal < cup) {
@@ -406,8 +437,33 @@ void EncodeFrame(FrameState& s, const uint8_t* cells, int rows, const CursorView
     s.NeedsClear = false;
   }
 
+  // Rows in the order that costs least to get to: the next one is the changed row whose
+  // first changed cell is the cheapest to reach and to give its look (the top one of
+  // equals). A highlight that moves down then needs one colour change, not two: the row
+  // in the colour of the pen goes first, the cursor moving up if need be.
   RowWriter writer(s, cells, columns, out);
-  for (int r = 0; r < visibleRows; ++r) writer.Row(r);
+  int firstChanged[kMaxScreenRows];
+  uint8_t firstLook[kMaxScreenRows];
+  int pendingRows = 0;
+  for (int r = 0; r < visibleRows; ++r) {
+    firstChanged[r] = writer.FirstChanged(r);
+    if (firstChanged[r] < 0) continue;
+    firstLook[r] = LookOfCell(writer.Wanted(r, firstChanged[r]));
+    ++pendingRows;
+  }
+  for (; pendingRows > 0; --pendingRows) {
+    int next = -1, nextCost = 0;
+    for (int r = 0; r < visibleRows; ++r) {
+      if (firstChanged[r] < 0) continue;
+      int cost = writer.MoveCost(r, firstChanged[r]) + writer.PenCost(firstLook[r]);
+      if (next < 0 || cost < nextCost) {
+        next = r;
+        nextCost = cost;
+      }
+    }
+    writer.Row(next);
+    firstChanged[next] = -1;
+  }
 
   bool show = cursor.Visible && cursor.Row < visibleRows && cursor.Column < columns;
   if (show) {

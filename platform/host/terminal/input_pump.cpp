@@ -54,7 +54,7 @@ void Decode(bool looked) {
         breakFlag = true;
         Enqueue(event.Key);  // a wait for a key returns, and the reader notices the break
         break;
-      case InputKind::Mouse: ApplyMouseReport(Mouse, event.Mouse); break;
+      case InputKind::Mouse: ApplyMouseReport(Mouse, event.Mouse, MonotonicMs()); break;
       case InputKind::Nothing: break;
     }
     if (event.Kind != InputKind::Nothing) idlePolls = 0;

@@ -33,7 +33,7 @@ void ResetMouse(MouseDriver& m, int rows) {
   m.Latched = 0;
 }
 
-void ApplyMouseReport(MouseDriver& m, const MouseReport& r) {
+void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
   int column = r.Column, row = r.Row;
   if (m.HaveReal) MoveBy(m, (column - m.RealColumn) * 8, (row - m.RealRow) * 8);
   m.HaveReal = true;
@@ -44,6 +44,7 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r) {
       if (!(m.Buttons & ButtonBit(r.Button))) {
         m.Buttons = static_cast<uint16_t>(m.Buttons | ButtonBit(r.Button));
         m.Latched = static_cast<uint16_t>(m.Latched | ButtonBit(r.Button));
+        m.LatchedMs = nowMs;
         ++m.Presses[PressIndex(r.Button)];
       }
       break;
@@ -61,8 +62,9 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r) {
   }
 }
 
-uint16_t ReadButtons(MouseDriver& m) {
-  uint16_t buttons = static_cast<uint16_t>(m.Buttons | m.Latched);
+uint16_t ReadButtons(MouseDriver& m, long nowMs) {
+  uint16_t latched = nowMs - m.LatchedMs <= kQuickClickMs ? m.Latched : 0;
+  uint16_t buttons = static_cast<uint16_t>(m.Buttons | latched);
   m.Latched = 0;
   return buttons;
 }

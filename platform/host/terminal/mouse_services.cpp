@@ -2,6 +2,7 @@
 // terminal's mouse reports.
 #include "platform/host/terminal/emulated_pc.h"
 #include "platform/host/terminal/input_pump.h"
+#include "platform/host/terminal/monotonic_clock.h"
 #include "platform/host/terminal/presenter.h"
 #include "platform/host/terminal/tty_device.h"
 #include "platform/machine.h"
@@ -21,7 +22,7 @@ uint16_t MouseReset() {
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
   terminal::Present();
   terminal::PumpInput(terminal::IdleTimeoutMs());
-  buttons = terminal::ReadButtons(Mouse);
+  buttons = terminal::ReadButtons(Mouse, terminal::MonotonicMs());
   x = static_cast<uint16_t>(Mouse.X);
   y = static_cast<uint16_t>(Mouse.Y);
 }

@@ -17,7 +17,7 @@ bool bce = true;
 constexpr size_t kModesRoom = 128;
 char bytes[kModesRoom + 1 + FrameBytesBound(kMaxScreenRows)];  // modes, a bell, the frame
 volatile sig_atomic_t redraw = 1;
-long lastFrameMs = 0;
+long lastFrameMs = 0;  // the last frame sent, or the last wait that had nothing to send
 unsigned writesSinceClock = 0;
 unsigned long bytesSent = 0;
 
@@ -40,6 +40,10 @@ void StartPresenter(bool erasesWithBackground) {
 }
 
 void Present() {
+  // Long work is measured from the program's last wait: after an idle spell, the first
+  // cells of a change must not go out on their own, half a frame before the rest.
+  lastFrameMs = MonotonicMs();
+  writesSinceClock = 0;
   if (!TerminalActive()) return;
   if (redraw) {
     redraw = 0;
@@ -68,8 +72,6 @@ void Present() {
   }
   WriteAll(TtyFd, bytes, out.Length);
   bytesSent += out.Length;
-  lastFrameMs = MonotonicMs();
-  writesSinceClock = 0;
 }
 
 void PresentIfDue() {

@@ -1,5 +1,6 @@
 #include "platform/host/terminal/signals.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,11 +17,14 @@ namespace {
 constexpr int kEnding[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGSEGV, SIGABRT, SIGBUS,  SIGILL,   SIGFPE,
                            SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM};
 
+// A stack of its own for the handlers: a stack overflow must still give the terminal back.
+alignas(16) char handlerStack[64 * 1024];
+
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa = {};
   sa.sa_handler = handler;
   sigfillset(&sa.sa_mask);  // no handler runs inside another
-  sa.sa_flags = SA_RESTART;
+  sa.sa_flags = SA_RESTART | SA_ONSTACK;
   sigaction(sig, &sa, nullptr);
 }
 
@@ -38,31 +42,45 @@ void OnEndingSignal(int sig) {
   raise(sig);  // pending until the handler returns, then it ends the program
 }
 
+// The handlers that return keep errno as they found it for the code they interrupted.
+
 void OnInterrupt(int) { NoteBreakSignal(); }
 
 void OnResize(int) { RedrawEverything(); }
 
 void OnStop(int) {
-  RestoreTerminal();
+  int savedErrno = errno;
+  SuspendTerminal();
   Default(SIGTSTP);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   raise(SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop takes effect here
-  // Continued.
+  // Continued: SIGCONT's handler, due once this one returns, takes the terminal again.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
   Install(SIGTSTP, OnStop);
-  ResumeProgramModes();
-  RedrawEverything();
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  int savedErrno = errno;
+  if (TerminalContinued()) RedrawEverything();
+  errno = savedErrno;
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
+  stack_t alternate = {};
+  alternate.ss_sp = handlerStack;
+  alternate.ss_size = sizeof handlerStack;
+  sigaltstack(&alternate, nullptr);
   for (int sig : kEnding) Install(sig, OnEndingSignal);
   Install(SIGINT, OnInterrupt);
   Install(SIGWINCH, OnResize);
   Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, nullptr);  // a closed standard output is an error, not an end

@@ -23,17 +23,23 @@ bool haveSaved = false;
 volatile sig_atomic_t active = 0;        // the program's modes are on
 volatile sig_atomic_t mouseOn = 0;       // mouse reporting was switched on and not yet off
 volatile sig_atomic_t mouseWanted = 0;   // the program uses the mouse (again after a stop)
-volatile sig_atomic_t modesPending = 0;  // the modes go out with the next frame
-volatile sig_atomic_t mousePending = 0;
+volatile sig_atomic_t mousePending = 0;  // the mouse modes go out with the next frame
+volatile sig_atomic_t screenSent = 0;    // the alternate screen was entered
+volatile sig_atomic_t suspended = 0;     // given back for a stop: taken again in the foreground
 
 // Alternate screen (saving the cursor), no automatic wrap: writing the last column of the
 // bottom row must never scroll.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
 // Sent one by one: not every terminal takes several private modes in one sequence.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
-// CAN first: it ends any sequence that a write cut short by a signal left open.
+// CAN first: it ends any sequence that a write cut short by a signal left open. Sent only
+// when the alternate screen was entered: leaving it unentered restores a cursor that was
+// never saved, and the shell's prompt lands at the top left.
 constexpr char kLeave[] =
     "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Taken again after a stop that left the alternate screen in place: entering it once more
+// would save the alternate screen's cursor over the shell's.
+constexpr char kReassert[] = "\x1b[?7l";
 
 // Mouse reports that the terminal sent before it took the "off" are still on their way:
 // ask for a status report, which comes after them, and read everything up to it.
@@ -86,6 +92,13 @@ void BlockSignals(sigset_t& old) {
   sigprocmask(SIG_BLOCK, &all, &old);
 }
 
+// Whether the program's process group has the terminal; a background program must leave
+// its settings and screen to the shell.
+bool InForeground() {
+  pid_t owner = tcgetpgrp(TtyFd);
+  return owner < 0 || owner == getpgrp();
+}
+
 }  // namespace
 
 bool OpenTty(const char*& reason) {
@@ -113,12 +126,21 @@ bool TtySize(int& rows, int& columns) {
 }
 
 bool EnterProgramModes() {
-  if (tcgetattr(TtyFd, &savedSettings) != 0) return false;
-  haveSaved = true;
-  SetRawMode();
-  active = 1;
-  modesPending = 1;
-  return true;
+  // A signal between raw mode and `active` would find nothing to give back.
+  sigset_t old;
+  BlockSignals(old);
+  bool ok = tcgetattr(TtyFd, &savedSettings) == 0;
+  if (ok) {
+    haveSaved = true;
+    SetRawMode();
+    // Sent at once, with signals held: a way out must know whether the alternate screen
+    // was entered, and a write cut short by a signal would leave that unknown.
+    screenSent = 1;
+    WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
+    active = 1;
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return ok;
 }
 
 void EnableMouseReporting() {
@@ -133,9 +155,7 @@ size_t TakePendingModes(char* out, size_t room) {
     if (n + len > room) return;
     for (size_t i = 0; i < len; ++i) out[n++] = s[i];
   };
-  if (modesPending) put(kEnter, sizeof kEnter - 1);
   if (mousePending) put(kMouseOn, sizeof kMouseOn - 1);
-  modesPending = 0;
   if (mousePending) {
     mousePending = 0;
     mouseOn = 1;
@@ -167,8 +187,9 @@ void RestoreTerminal() {
   BlockSignals(old);
   if (active) {
     active = 0;
-    modesPending = mousePending = 0;  // never sent: nothing of them to undo
-    WriteAll(TtyFd, kLeave, sizeof kLeave - 1);
+    mousePending = 0;  // never sent: nothing of it to undo
+    if (screenSent) WriteAll(TtyFd, kLeave, sizeof kLeave - 1);
+    screenSent = 0;
     if (mouseOn) {
       mouseOn = 0;
       DrainMouseReports();
@@ -179,16 +200,47 @@ void RestoreTerminal() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void ResumeProgramModes() {
-  if (active || !haveSaved) return;
-  SetRawMode();
-  active = 1;
-  // Sent at once: a frame that the stop interrupted goes on to the alternate screen.
-  WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
-  if (mouseWanted) {
-    mouseOn = 1;
-    WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+void SuspendTerminal() {
+  sigset_t old;
+  BlockSignals(old);
+  if (active) {
+    RestoreTerminal();
+    suspended = 1;
   }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool TerminalContinued() {
+  sigset_t old;
+  BlockSignals(old);
+  bool redraw = false;
+  if (!InForeground()) {
+    // Continued in the background: the shell has the terminal until the program is
+    // brought to the foreground, which continues it again.
+    if (active) {
+      RestoreTerminal();
+      suspended = 1;
+    }
+  } else if (suspended) {
+    suspended = 0;
+    SetRawMode();
+    active = 1;
+    screenSent = 1;  // before the write: a signal during it must leave the screen again
+    WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
+    if (mouseWanted) {
+      mouseOn = 1;
+      WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+    }
+    redraw = true;
+  } else if (active) {
+    // A stop that could not be caught: the shell set its own settings meanwhile.
+    SetRawMode();
+    if (screenSent) WriteAll(TtyFd, kReassert, sizeof kReassert - 1);
+    if (mouseOn) WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+    redraw = true;
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return redraw;
 }
 
 bool TerminalActive() { return active != 0; }

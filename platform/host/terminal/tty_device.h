@@ -14,16 +14,15 @@ bool OpenTty(const char*& reason);
 // The terminal's size now; false when it cannot be told.
 bool TtySize(int& rows, int& columns);
 
-// Saves the terminal's settings and sets raw mode; the alternate screen and no automatic
-// wrap follow with the first frame.
+// Saves the terminal's settings, sets raw mode, enters the alternate screen and switches
+// automatic wrap off.
 bool EnterProgramModes();
 
 // The mouse reports of the driver: button, drag and any-motion tracking, SGR coordinates;
 // switched on with the next frame.
 void EnableMouseReporting();
 
-// The mode sequences still to be sent, into out; they lead the next frame so that the
-// terminal changes over in one write.
+// The mode sequences still to be sent, into out; they lead the next frame.
 size_t TakePendingModes(char* out, size_t room);
 
 // Writes all bytes to a descriptor, riding out interruptions; false when it gave up.
@@ -34,8 +33,14 @@ bool WriteAll(int fd, const char* bytes, size_t count);
 // restored. Harmless when called again; async-signal-safe.
 void RestoreTerminal();
 
-// After a stop: the program's modes once more (the caller redraws the whole frame).
-void ResumeProgramModes();
+// Before a stop: RestoreTerminal, remembering that the program takes the terminal again.
+// Async-signal-safe.
+void SuspendTerminal();
+
+// After a continue: in the foreground, the program's settings and modes once more, and
+// true when the caller must redraw the whole frame; in the background, the terminal is
+// left to the shell. Async-signal-safe.
+bool TerminalContinued();
 
 // The program's modes are on (entered and not yet given back).
 bool TerminalActive();
