@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST_F(Search, AFolderSearchAsksTheDiskOnlyAboutFolders) {
   std::vector<Listed> files = folder_test::Search("*.*", 0x00);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].Size, 5000u);
+}
+
+TEST_F(Search, EveryChangeRightAfterAListingShowsInTheNextOne) {
+  // A listing may be kept for the next search only when no later change could share
+  // the folder's timestamps; changes made in the same clock tick must still show.
+  Names expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "F" + std::to_string(i) + ".DAT";
+    WriteHost(name, "");
+    expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(SearchNames("*.DAT", 0x00), expected) << "after adding " << name;
+    std::string moved = "G" + name.substr(1);
+    ASSERT_EQ(rename(name.c_str(), moved.c_str()), 0);
+    *std::find(expected.begin(), expected.end(), name) = moved;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(SearchNames("*.DAT", 0x00), expected) << "after renaming " << name;
+  }
 }
 
 TEST_F(Search, FindNextAfterTheLastEntryKeepsSayingNoMoreFiles) {

@@ -55,6 +55,23 @@ bool MaskMatches(const char (&mask)[11], const char* name) {
   return true;
 }
 
+// The same test for a table's DOS name, which is upper case and free of wildcards
+// already: it runs for every name of the folder in every search.
+bool MaskMatches(const char (&mask)[11], const DosName& dos) {
+  const char* p = dos.Chars;
+  int i = 0;
+  for (; i < 8 && *p != '.' && *p != '\0'; ++i, ++p)
+    if (mask[i] != '?' && mask[i] != *p) return false;
+  for (; i < 8; ++i)
+    if (mask[i] != '?' && mask[i] != ' ') return false;
+  if (*p == '.') ++p;
+  for (; i < 11 && *p != '\0'; ++i, ++p)
+    if (mask[i] != '?' && mask[i] != *p) return false;
+  for (; i < 11; ++i)
+    if (mask[i] != '?' && mask[i] != ' ') return false;
+  return true;
+}
+
 void Fill(machine::SearchRecord& r, const EntryInfo& info, const char* name) {
   r.Attribute = info.Attribute;
   r.Time = info.Time;
@@ -110,7 +127,7 @@ uint16_t Step(machine::SearchRecord& record) {
     } else {
       const NameEntry& e = v.Names.Entries[s.Position - 2];
       name = e.Dos.Chars;
-      if (!MaskMatches(s.Mask, name) || !Describe(v, e, s.Attribute, info)) continue;
+      if (!MaskMatches(s.Mask, e.Dos) || !Describe(v, e, s.Attribute, info)) continue;
     }
     ++s.Position;
     Fill(record, info, name);
@@ -146,6 +163,7 @@ uint16_t machine::GetCurrentDirectory(uint8_t drive, char (&path)[64]) {
 
 uint16_t machine::FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
   using namespace folder;
+  ForgetPackedTimes();
   DosPath parsed;
   if (uint16_t e = ParseDosPath(path, parsed)) return e;
   int fd, parentFd;

@@ -2,6 +2,18 @@
 
 namespace folder {
 
+namespace {
+
+// The last time packed for an entry: files written together share their second, and
+// the time zone lookup is the dearest part of describing one.
+bool lastKnown = false;
+time_t lastWhen;
+uint16_t lastDate, lastTime;
+
+}  // namespace
+
+void ForgetPackedTimes() { lastKnown = false; }
+
 void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time) {
   struct tm t;
   bool early;
@@ -36,7 +48,13 @@ void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem,
     info.Size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(st.st_size);
   }
   if (dotName) info.Attribute |= kAttrHidden;
-  PackDosDateTime(st.st_mtime, info.Date, info.Time);
+  if (!lastKnown || lastWhen != st.st_mtime) {
+    PackDosDateTime(st.st_mtime, lastDate, lastTime);
+    lastWhen = st.st_mtime;
+    lastKnown = true;
+  }
+  info.Date = lastDate;
+  info.Time = lastTime;
 }
 
 }  // namespace folder

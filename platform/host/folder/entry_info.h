@@ -29,6 +29,9 @@ inline bool HasNoWriteBit(mode_t mode) { return (mode & 0222) == 0; }
 // Folders 10h, regular files 20h, +01h for a file that is read-only (no write bit, or
 // the file system is mounted read-only), +02h when the host name begins with a dot.
 // Size clamped to 7FFFFFFFh; folders report 0.
+// Entries with the mtime of the one before reuse its packed time, until
+// ForgetPackedTimes (each new search, so that a time zone set in between counts).
 void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info);
+void ForgetPackedTimes();
 
 }  // namespace folder

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -29,6 +31,26 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+bool Before(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// These file systems stamp a change with the kernel's clock at its finest step (never
+// below the coarse clock of that moment). With nanoseconds in the stamps (an ext4 with
+// small inodes keeps whole seconds), a change after the coarse clock read `start`
+// cannot leave a folder's stamps older than start.
+bool StampsWithTheClock(const struct statfs& fs, const struct stat& st) {
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 share it
+    case TMPFS_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+      return st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+    default:
+      return false;
+  }
+}
+
 void Release(FolderView& v) {
   if (v.InUse) {
     close(v.Fd);
@@ -50,8 +72,9 @@ bool MayBeListed(unsigned char type) {
 uint16_t ReadNames(FolderView& v) {
   struct stat before;
   if (fstat(v.Fd, &before) != 0) return DosErrorFromErrno(errno);
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
+  // Read before the names, and coarse as the kernel's own stamps are.
+  struct timespec start;
+  clock_gettime(CLOCK_REALTIME_COARSE, &start);
 
   int readFd = openat(v.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readFd < 0) return DosErrorFromErrno(errno);
@@ -99,11 +122,16 @@ uint16_t ReadNames(FolderView& v) {
   v.Inode = after.st_ino;
   v.Modified = after.st_mtim;
   v.Changed = after.st_ctim;
-  v.Trusted = SameTime(before.st_mtim, after.st_mtim) && SameTime(before.st_ctim, after.st_ctim) &&
-              after.st_mtim.tv_sec < now.tv_sec - kTimestampDoubt &&
-              after.st_ctim.tv_sec < now.tv_sec - kTimestampDoubt;
-  struct statvfs fs;
-  v.ReadOnlyFileSystem = fstatvfs(v.Fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+  struct statfs fs;
+  bool fsKnown = fstatfs(v.Fd, &fs) == 0;
+  bool steady = SameTime(before.st_mtim, after.st_mtim) && SameTime(before.st_ctim, after.st_ctim);
+  if (fsKnown && StampsWithTheClock(fs, after)) {
+    v.Trusted = steady && Before(after.st_mtim, start) && Before(after.st_ctim, start);
+  } else {
+    v.Trusted = steady && after.st_mtim.tv_sec < start.tv_sec - kTimestampDoubt &&
+                after.st_ctim.tv_sec < start.tv_sec - kTimestampDoubt;
+  }
+  v.ReadOnlyFileSystem = fsKnown && (fs.f_flags & ST_RDONLY) != 0;
   v.Generation = ++generationCounter;
 
   // What an interrupted run left here goes now, before any of the folder's files is used.
