@@ -8,6 +8,11 @@ namespace host {
 // to standard error and returns the exit code (1); 0 when the terminal is ready.
 int StartTerminal();
 
+// Terminal half. Called by the folder half while it reads a large folder: sends the
+// frame when the last one is 50 ms old, so that what was drawn before the work began
+// (the "Reading files" note) shows while it goes on. Does nothing without a terminal.
+void DuringLongWork();
+
 // Folder half. Makes the current folder drive C:.
 void StartFolder();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
 namespace folder_test {
@@ -131,6 +132,31 @@ TEST_F(Search, FindNextAfterTheLastEntryKeepsSayingNoMoreFiles) {
   EXPECT_EQ(machine::FindNext(r), 18);
   EXPECT_EQ(machine::FindNext(r), 18);
   EXPECT_EQ(machine::FindFirst("*.TXT", 0, r), 18);
+}
+
+}  // namespace
+}  // namespace folder_test
+
+// The folder half gives the screen a chance to keep up while it reads a large folder;
+// this definition stands in for the terminal half's and counts those chances.
+namespace {
+int longWorkCalls = 0;
+}  // namespace
+
+void host::DuringLongWork() { ++longWorkCalls; }
+
+namespace folder_test {
+namespace {
+
+TEST_F(Search, ALargeListingLetsTheScreenKeepUp) {
+  for (int i = 0; i < 1200; ++i) WriteHost("F" + std::to_string(i) + ".DAT", "");
+  longWorkCalls = 0;
+  EXPECT_EQ(SearchNames("*.DAT", 0x00).size(), 1200u);
+  // Every 256 entries read from the folder and every 256 looked at by the search.
+  EXPECT_GE(longWorkCalls, 2 * (1200 / 256));
+  longWorkCalls = 0;
+  EXPECT_EQ(SearchNames("X*.DAT", 0x00).size(), 0u);  // also when nothing matches
+  EXPECT_GE(longWorkCalls, 1200 / 256);
 }
 
 }  // namespace

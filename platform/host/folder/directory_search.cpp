@@ -12,6 +12,7 @@
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 
 namespace folder {
@@ -111,6 +112,9 @@ bool Describe(const FolderView& v, const NameEntry& e, uint8_t requested, EntryI
   return AttributeAllowed(requested, info.Attribute);
 }
 
+// Entries looked at since the screen was last given a chance to keep up.
+unsigned examinedSinceLongWork = 0;
+
 uint16_t Step(machine::SearchRecord& record) {
   SearchState s;
   Load(record, s);
@@ -118,6 +122,7 @@ uint16_t Step(machine::SearchRecord& record) {
   const FolderView& v = Views[s.Slot];
   if (!v.InUse || v.Generation != s.Generation) return kNoMoreFiles;
   for (; s.Position < 2 + v.Names.Count; ++s.Position) {
+    if (++examinedSinceLongWork % kEntriesBetweenLongWork == 0) host::DuringLongWork();
     EntryInfo info;
     const char* name;
     if (s.Position < 2) {

@@ -13,6 +13,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/leftovers.h"
+#include "platform/host/host.h"
 
 namespace folder {
 
@@ -90,7 +91,9 @@ uint16_t ReadNames(FolderView& v) {
   int leftoverCount = 0;
   bool ok = true;
   errno = 0;
+  unsigned read = 0;
   while (struct dirent* d = readdir(dir)) {
+    if (++read % kEntriesBetweenLongWork == 0) host::DuringLongWork();
     const char* name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     size_t length = std::strlen(name);

@@ -32,6 +32,9 @@ struct FolderView {
 };
 
 constexpr int kViewSlots = 4;
+
+// Entries read or looked at between two chances for the screen to keep up.
+constexpr unsigned kEntriesBetweenLongWork = 256;
 extern FolderView Views[kViewSlots];
 
 // The view of the folder open as fd (the view keeps its own descriptor). With fresh,

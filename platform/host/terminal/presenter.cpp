@@ -6,6 +6,7 @@
 #include "platform/host/terminal/frame_encoder.h"
 #include "platform/host/terminal/monotonic_clock.h"
 #include "platform/host/terminal/tty_device.h"
+#include "platform/host/host.h"
 
 namespace terminal {
 namespace {
@@ -83,6 +84,12 @@ void PresentIfDue() {
 
 void RedrawEverything() { redraw = 1; }
 
+void PresentWhenLate() {
+  if (MonotonicMs() - lastFrameMs >= kLongWorkFrameMs) Present();
+}
+
 unsigned long FrameBytesSent() { return bytesSent; }
 
 }  // namespace terminal
+
+void host::DuringLongWork() { terminal::PresentWhenLate(); }

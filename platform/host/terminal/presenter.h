@@ -12,6 +12,9 @@ void Present();
 // During long work: sends the frame when the last one is 50 ms old or more.
 void PresentIfDue();
 
+// During long work without cell writes: sends the frame when the last one is 50 ms old.
+void PresentWhenLate();
+
 // Async-signal-safe: the terminal changed size or came back from a stop; the next frame
 // erases it and draws everything.
 void RedrawEverything();
