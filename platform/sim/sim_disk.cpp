@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_rules.h"
+#include "platform/shared/dos_rules.h"
 #include "platform/text.h"
 #include "platform/machine.h"
 #include "platform/sim/sim_state.h"

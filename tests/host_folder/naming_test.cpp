@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/folder/dos_names.h"
+#include "platform/shared/dos_names.h"
 #include "tests/host_folder/folder_fixture.h"
 
 namespace folder_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/shared/cp437.h"
 #include "tests/e2e/vterm_screen.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_rules.h"
+#include "platform/shared/dos_rules.h"
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/entry_info.h"

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/folder/dos_names.h"
+#include "platform/shared/dos_names.h"
 
 namespace folder {
 

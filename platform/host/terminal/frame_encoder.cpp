@@ -1,6 +1,6 @@
 #include "platform/host/terminal/frame_encoder.h"
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/shared/cp437.h"
 
 namespace terminal {
 

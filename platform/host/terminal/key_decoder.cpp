@@ -1,6 +1,6 @@
 #include "platform/host/terminal/key_decoder.h"
 
-#include "platform/host/terminal/cp437.h"
+#include "platform/shared/cp437.h"
 
 namespace terminal {
 namespace {

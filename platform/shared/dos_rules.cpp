@@ -1,4 +1,4 @@
-#include "platform/dos_rules.h"
+#include "platform/shared/dos_rules.h"
 
 #include "platform/text.h"
 

@@ -1,12 +1,23 @@
-#include "platform/host/folder/dos_names.h"
+#include "platform/shared/dos_names.h"
 
-#include <cstring>
 
 namespace folder {
 
 namespace {
 
 char Upper(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c); }
+
+// Whole NUL-terminated texts equal.
+bool Same(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+bool SamePrefix3(const char* a, const char* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+void ClearName(DosName& dos) {
+  for (char& c : dos.Chars) c = 0;
+}
 
 // Length of the well-formed UTF-8 sequence that starts at s (at most n bytes), or 0.
 size_t Utf8SequenceLength(const unsigned char* s, size_t n) {
@@ -63,7 +74,9 @@ bool IsShortNameChar(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return true;
   if (c >= 'a' && c <= 'z') return true;
   if (c >= '0' && c <= '9') return true;
-  return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+  for (const char* p = "!#$%&'()-@^_`{}~"; *p; ++p)
+    if (static_cast<unsigned char>(*p) == c) return true;
+  return false;
 }
 
 bool IsShortName(const char* name, size_t length) {
@@ -87,14 +100,14 @@ bool IsDeviceName(const char* name, size_t length) {
   char b[5] = {};
   if (base < 3 || base > 4) return false;
   for (size_t i = 0; i < base; ++i) b[i] = Upper(static_cast<unsigned char>(name[i]));
-  if (base == 3) return !std::strcmp(b, "CON") || !std::strcmp(b, "NUL") || !std::strcmp(b, "AUX") || !std::strcmp(b, "PRN");
-  if (!std::strncmp(b, "COM", 3)) return b[3] >= '1' && b[3] <= '4';
-  if (!std::strncmp(b, "LPT", 3)) return b[3] >= '1' && b[3] <= '3';
+  if (base == 3) return Same(b, "CON") || Same(b, "NUL") || Same(b, "AUX") || Same(b, "PRN");
+  if (SamePrefix3(b, "COM")) return b[3] >= '1' && b[3] <= '4';
+  if (SamePrefix3(b, "LPT")) return b[3] >= '1' && b[3] <= '3';
   return false;
 }
 
 void UpperShortName(const char* name, size_t length, DosName& dos) {
-  std::memset(dos.Chars, 0, sizeof dos.Chars);
+  ClearName(dos);
   for (size_t i = 0; i < length && i < 12; ++i) dos.Chars[i] = Upper(static_cast<unsigned char>(name[i]));
 }
 
@@ -123,7 +136,7 @@ bool ComposeAlias(const AliasParts& parts, uint32_t number, DosName& dos) {
   if (nd > 6) return false;
   int keep = 8 - 1 - nd;
   if (keep > parts.BaseLength) keep = parts.BaseLength;
-  std::memset(dos.Chars, 0, sizeof dos.Chars);
+  ClearName(dos);
   int p = 0;
   for (int i = 0; i < keep; ++i) dos.Chars[p++] = parts.Base[i];
   dos.Chars[p++] = '~';
@@ -136,7 +149,7 @@ bool ComposeAlias(const AliasParts& parts, uint32_t number, DosName& dos) {
 }
 
 bool NormalizeDosComponent(const char* name, size_t length, DosName& dos) {
-  std::memset(dos.Chars, 0, sizeof dos.Chars);
+  ClearName(dos);
   size_t i = 0;
   int p = 0;
   int base = 0;
