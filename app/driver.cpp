@@ -19,9 +19,16 @@ Text<80> RosterPattern;
 Text<255> RosterPath;
 int16_t PickResult = 0;
 TextFile RosterFile;
+Text<160> Outcome;
 
 void WriteLine(const char* s) {
   WriteText(s);
+  WriteLineEnd();
+}
+
+template <unsigned N>
+void WriteLine(const Text<N>& t) {
+  WriteText(t);
   WriteLineEnd();
 }
 
@@ -57,7 +64,10 @@ void WaitForEnter() {
 
 }  // namespace
 
+const Text<160>& OutcomeLine() { return Outcome; }
+
 void RunProgram() {
+  Outcome = Text<160>();
   RosterFile = TextFile();  // closed and unbound, also when a run is started again
   StartConsole();
   StartVideo();
@@ -79,12 +89,13 @@ void RunProgram() {
   uint16_t outcome = TakeIoError();
 
   if (outcome == 0) {
-    WriteText("msg: File - ");
-    WriteText(RosterPath);
-    WriteLine(" - has been converted");
+    Outcome = "msg: File - ";
+    Outcome.Append(RosterPath.Chars, RosterPath.Length);
+    Outcome.Append(" - has been converted");
   } else {
-    WriteLine("msg: File Problem - File has NOT been converted");
+    Outcome = "msg: File Problem - File has NOT been converted";
   }
+  WriteLine(Outcome);
   WriteLineEnd();
   WriteText("Press <ENTER> to Exit program");
   WaitForEnter();

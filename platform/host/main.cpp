@@ -1,8 +1,60 @@
-// Program entry on a host: the terminal and the folder first, then the driver.
-#include "app/driver.h"
-#include "platform/host/host.h"
+// Program entry on a host: the command line first; then either the batch mode, or the
+// terminal and the folder, then the driver.
+#include <unistd.h>
 
-int main() {
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/driver.h"
+#include "platform/host/batch_run.h"
+#include "platform/host/host.h"
+#include "platform/host/launch_checks.h"
+#include "platform/shared/command_line.h"
+#include "platform/shared/cp437.h"
+
+namespace {
+
+// Runs at exit, after the terminal was given back: the outcome stays in the shell.
+void EchoOutcome() {
+  const Text<160>& line = OutcomeLine();
+  if (line.Length == 0) return;
+  std::fwrite(line.Chars, 1, line.Length, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<const char*> operands(argc > 0 ? static_cast<size_t>(argc) : 1);
+  cli::CommandLine line = cli::ParseCommandLine(argc, argv, operands.data());
+  switch (line.Act) {
+    case cli::Action::Help:
+      std::fputs(cli::UsageText(), stdout);
+      return 0;
+    case cli::Action::Version:
+      std::printf("nameconv %s\n", NAMECONV_VERSION);
+      return 0;
+    case cli::Action::Refused: {
+      char message[300];
+      cli::DescribeRefusal(line, message, sizeof message);
+      std::fprintf(stderr, "%s\n", message);
+      return 2;
+    }
+    case cli::Action::ConvertFiles:
+      return host::ConvertNamedFiles(operands.data(), line.FileCount, line.DryRun);
+    case cli::Action::ConvertYear:
+    case cli::Action::Interactive:
+      break;
+  }
+  if (line.Folder != nullptr && !host::EnterFolder(line.Folder)) return 2;
+  if (line.Act == cli::Action::ConvertYear) return host::ConvertYear(line.Year, line.DryRun);
+
+  if (!host::TerminalTypeUsable(std::getenv("TERM"))) return 1;
+  terminal::UseAsciiGlyphs(
+      !host::LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+  std::atexit(EchoOutcome);
   if (int code = host::StartTerminal()) return code;
   host::StartFolder();
   RunProgram();

@@ -69,12 +69,16 @@ uint16_t Cp437Glyph(uint8_t byte) {
 }
 
 unsigned Cp437Utf8(uint8_t byte, char (&out)[3]) {
+  if (AsciiGlyphs()) {
+    out[0] = Cp437Ascii(byte);
+    return 1;
+  }
   unsigned n = kUtf8.Length[byte];
   for (unsigned i = 0; i < n; ++i) out[i] = kUtf8.Bytes[byte][i];
   return n;
 }
 
-unsigned Cp437Utf8Length(uint8_t byte) { return kUtf8.Length[byte]; }
+unsigned Cp437Utf8Length(uint8_t byte) { return AsciiGlyphs() ? 1 : kUtf8.Length[byte]; }
 
 bool Cp437FromUnicode(uint32_t codePoint, uint8_t& byte) {
   if (codePoint < 0x80) {

@@ -388,7 +388,8 @@ TEST(EndToEnd, RedirectedStandardOutputKeepsTheScreenOnTheTerminal) {
   ASSERT_TRUE(r.Shows(5, "has been converted")) << r.Screen().Dump();
   r.EndAtTheExitPrompt();
   EXPECT_EQ(r.Folder.File("94ALPHA.DAT"), kConverted);
-  EXPECT_EQ(ReadFile(file), "") << "the driver's text goes to the screen, not to the file";
+  EXPECT_EQ(ReadFile(file), "msg: File - C:\\94ALPHA.DAT - has been converted\n")
+      << "the screen goes to the terminal; only the outcome, once, to the file";
 }
 
 TEST(EndToEnd, MonochromeTerminalHighlightsInReverse) {

@@ -1,0 +1,97 @@
+#include "app/batch_convert.h"
+
+#include "app/roster.h"
+#include "platform/textfile.h"
+
+namespace {
+
+TextFile BatchFile;
+constexpr unsigned kFieldLast = CommaLastColumn + 2;  // a comma's swap reaches this far
+
+unsigned PathLength(const char* path) {
+  unsigned n = 0;
+  while (path[n] != '\0') ++n;
+  return n;
+}
+
+// Compares each roster line before and after the rule, up to the end of the roster,
+// exactly as far as WriteRoster writes.
+uint16_t ReportChanges(NameChangeSink sink) {
+  uint16_t changes = 0;
+  for (unsigned i = 0; i < RosterRows; ++i) {
+    const RosterLine& before = RosterTable[i];
+    if (IsEndOfRoster(before)) break;
+    RosterLine after = before;
+    ConvertLine(after);
+    unsigned last = 0;
+    for (unsigned p = SwapColumn; p <= kFieldLast && p <= before.Length; ++p)
+      if (before.At(p) != after.At(p)) last = p;
+    if (last == 0) continue;
+    ++changes;
+    if (sink == nullptr) continue;
+    NameChange change{};
+    change.Line = static_cast<uint8_t>(i + 1);
+    unsigned end = last > CommaLastColumn ? last : CommaLastColumn;
+    for (unsigned p = SwapColumn; p <= end; ++p) {
+      bool inLine = p <= before.Length;
+      change.Before[change.Length] = inLine ? before.At(p) : ' ';
+      change.After[change.Length] = inLine ? after.At(p) : ' ';
+      ++change.Length;
+    }
+    sink(change);
+  }
+  return changes;
+}
+
+}  // namespace
+
+void RosterPatternOf(const char (&year)[2], char (&pattern)[8]) {
+  const char tail[] = "*.dat";
+  pattern[0] = year[0];
+  pattern[1] = year[1];
+  for (unsigned i = 0; i < sizeof tail; ++i) pattern[2 + i] = tail[i];
+}
+
+uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, uint16_t& changes) {
+  changes = 0;
+  unsigned length = PathLength(dosPath);
+  if (length > BatchFile.Name.Capacity) return RosterPathTooLong;
+  BatchFile = TextFile();
+  BindTextFile(BatchFile, dosPath, length);
+  OpenTextForReading(BatchFile);
+  if (uint16_t error = TakeIoError()) return error;
+  bool held = LoadRoster(BatchFile);
+  CloseTextFile(BatchFile);
+  uint16_t outcome = TakeIoError();
+  // Without all of the text beyond the roster in memory the file is not touched.
+  if (outcome == 0 && !held) outcome = RosterTooLarge;
+  if (outcome == 0) changes = ReportChanges(sink);
+  if (outcome == 0 && !dry) {
+    BindTextFile(BatchFile, dosPath, length);
+    CreateTextForWriting(BatchFile);
+    outcome = TakeIoError();
+    if (outcome == 0) {
+      WriteRoster(BatchFile);
+      CloseTextFile(BatchFile);
+      outcome = TakeIoError();
+    }
+  }
+  ReleaseRosterText();
+  return outcome;
+}
+
+const char* BatchOutcomeText(uint16_t outcome) {
+  switch (outcome) {
+    case 0: return "converted";
+    case 2: return "no such file";
+    case 3: return "no such folder";
+    case 4: return "too many open files";
+    case 5: return "read-only or access denied";
+    case RosterTooLarge: return "too large: the text after the roster cannot all be held";
+    case DiskWriteShort: return "the disk is full";
+    case RosterPathTooLong: return "the DOS path is longer than 79 characters";
+    default: break;
+  }
+  if (outcome >= DeviceErrorBase && outcome < DeviceErrorBase + 32) return "device error";
+  return "I/O error";
+}

@@ -1,0 +1,216 @@
+// Each roster file is converted in a child process: a read or write fault in the middle
+// of a file ends the program with the run-time report, as in the full-screen converter,
+// and so ends only that file's run. The safe replacement keeps the file as it was.
+#include "platform/host/batch_run.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/batch_convert.h"
+#include "platform/host/folder/name_table.h"
+#include "platform/host/host.h"
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+// What a child tells its parent when it got as far as an outcome.
+struct ChildReport {
+  uint16_t Outcome;
+  uint16_t Changes;
+};
+
+constexpr uint16_t kNoDosName = 0xFFFF;  // the host name has no name on drive C:
+
+const char* currentLabel = "";
+
+void Say(const std::string& line) {
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = write(STDOUT_FILENO, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A field's bytes between quotes; bytes that could be taken for terminal controls or
+// that are not ASCII are shown as \xNN.
+std::string Quoted(const char* chars, unsigned length) {
+  std::string s = "\"";
+  for (unsigned i = 0; i < length; ++i) {
+    unsigned char c = static_cast<unsigned char>(chars[i]);
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s + "\"";
+}
+
+void PrintChange(const NameChange& change) {
+  Say(std::string(currentLabel) + ":" + std::to_string(change.Line) + ": " +
+      Quoted(change.Before, change.Length) + " -> " + Quoted(change.After, change.Length) + "\n");
+}
+
+void AbandonAndStop(int sig) {
+  AbandonPendingReplacements();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The DOS name of a host name in the current folder, from the same name table as the
+// folder half lists; empty when it has none.
+std::string DosNameOf(const std::string& hostName) {
+  std::string found;
+  DIR* dir = opendir(".");
+  if (dir == nullptr) return found;
+  folder::NameTable table;
+  bool complete = true;
+  while (dirent* e = readdir(dir)) {
+    size_t n = std::strlen(e->d_name);
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || n > 255) continue;
+    if (!folder::AddHostName(table, e->d_name, n, e->d_type)) complete = false;
+  }
+  closedir(dir);
+  if (complete && folder::AssignDosNames(table)) {
+    for (uint32_t i = 0; i < table.Count; ++i)
+      if (hostName == folder::HostName(table, table.Entries[i])) found = table.Entries[i].Dos.Chars;
+  }
+  folder::FreeNameTable(table);
+  return found;
+}
+
+// The child's part: drive C: made of the folder, the file converted, the outcome sent.
+[[noreturn]] void ConvertInChild(int reportFd, const std::string& folderPath,
+                                 const std::string& hostName, const char* dosName, bool dry) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, AbandonAndStop);
+  ChildReport report = {kNoDosName, 0};
+  std::string dos = dosName != nullptr ? dosName : "";
+  if (folderPath.empty() || chdir(folderPath.c_str()) == 0) {
+    StartFolder();
+    if (dos.empty()) dos = DosNameOf(hostName);
+    if (!dos.empty()) report.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? PrintChange : nullptr, report.Changes);
+  } else {
+    report.Outcome = 3;
+  }
+  AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+  ssize_t sent = write(reportFd, &report, sizeof report);
+  _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
+}
+
+std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry) {
+  std::string changed = std::to_string(r.Changes) + (r.Changes == 1 ? " name field" : " name fields");
+  if (r.Outcome == 0 && dry && r.Changes == 0)
+    return label + ": no name field would change (dry run: nothing written)\n";
+  if (r.Outcome == 0 && dry)
+    return label + ": would be converted, " + changed + " changing (dry run: nothing written)\n";
+  if (r.Outcome == 0)
+    return label + ": converted, " + (r.Changes == 0 ? std::string("no name field") : changed) +
+           " changed\n";
+  std::string why = r.Outcome == kNoDosName ? "the name has no DOS name on drive C:"
+                                            : BatchOutcomeText(r.Outcome);
+  if (r.Outcome != kNoDosName) why += " (error " + std::to_string(r.Outcome) + ")";
+  return label + ": not converted: " + why + "\n";
+}
+
+// Runs one file's conversion in a child and reports it; true when it was converted.
+bool ConvertOne(const std::string& label, const std::string& folderPath,
+                const std::string& hostName, const char* dosName, bool dry) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    Say(label + ": not converted: " + std::strerror(errno) + "\n");
+    return false;
+  }
+  currentLabel = label.c_str();
+  pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    ConvertInChild(fds[1], folderPath, hostName, dosName, dry);
+  }
+  close(fds[1]);
+  if (child < 0) {
+    close(fds[0]);
+    Say(label + ": not converted: " + std::strerror(errno) + "\n");
+    return false;
+  }
+  ChildReport report{};
+  ssize_t got;
+  do got = read(fds[0], &report, sizeof report);
+  while (got < 0 && errno == EINTR);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof report)) {
+    Say(OutcomeLine(label, report, dry));
+    return report.Outcome == 0;
+  }
+  std::string how = WIFSIGNALED(status) ? "stopped by signal " + std::to_string(WTERMSIG(status))
+                                        : "stopped by run-time error " +
+                                              std::to_string(WEXITSTATUS(status));
+  Say(label + ": not converted: " + how + "; the file is as it was\n");
+  return false;
+}
+
+}  // namespace
+
+int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
+  bool all = true;
+  for (size_t i = 0; i < count; ++i) {
+    std::string path = paths[i];
+    struct stat st;
+    const char* refusal = nullptr;
+    if (stat(path.c_str(), &st) != 0) {
+      refusal = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+      refusal = "a folder, not a roster file";
+    } else if (!S_ISREG(st.st_mode)) {
+      refusal = "not a regular file";
+    }
+    if (refusal != nullptr) {
+      Say(path + ": not converted: " + refusal + "\n");
+      all = false;
+      continue;
+    }
+    size_t slash = path.find_last_of('/');
+    std::string folderPath = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+    std::string hostName = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!ConvertOne(path, folderPath, hostName, nullptr, dry)) all = false;
+  }
+  return all ? 0 : 1;
+}
+
+int ConvertYear(const char (&year)[2], bool dry) {
+  StartFolder();
+  char pattern[8];
+  RosterPatternOf(year, pattern);
+  std::vector<std::string> names;
+  machine::SearchRecord record{};
+  for (uint16_t error = machine::FindFirst(pattern, RosterSearchAttribute, record); error == 0;
+       error = machine::FindNext(record))
+    names.push_back(record.Name);
+  if (names.empty()) {
+    std::fprintf(stderr, "nameconv: no file matches %s here\n", pattern);
+    return 1;
+  }
+  bool all = true;
+  for (const std::string& name : names)
+    if (!ConvertOne(name, "", "", name.c_str(), dry)) all = false;
+  return all ? 0 : 1;
+}
+
+}  // namespace host

@@ -1,0 +1,168 @@
+#include "platform/shared/command_line.h"
+
+namespace cli {
+namespace {
+
+// "--name" or "--name=value": the value (or null) when arg is that long option.
+bool LongOption(const char* arg, const char* name, const char*& value) {
+  const char* a = arg + 2;
+  while (*name != '\0' && *a == *name) ++a, ++name;
+  if (*name != '\0') return false;
+  if (*a == '\0') {
+    value = nullptr;
+    return true;
+  }
+  if (*a != '=') return false;
+  value = a + 1;
+  return true;
+}
+
+bool TwoDigits(const char* s) {
+  return s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9' && s[2] == '\0';
+}
+
+struct Reader {
+  int Argc;
+  const char* const* Argv;
+  const char** Files;
+  CommandLine Line;
+  bool Convert = false;
+  bool Year = false;
+  bool Done = false;  // help, version or a refusal decided
+
+  void Refuse(Refusal why, const char* offending) {
+    Line.Act = Action::Refused;
+    Line.Why = why;
+    Line.Offending = offending;
+    Done = true;
+  }
+  void Decide(Action act) {
+    Line.Act = act;
+    Done = true;
+  }
+  void TakeYear(const char* value, const char* option) {
+    if (value == nullptr) return Refuse(Refusal::MissingValue, option);
+    if (!TwoDigits(value)) return Refuse(Refusal::BadYear, value);
+    Line.Year[0] = value[0];
+    Line.Year[1] = value[1];
+    Year = true;
+  }
+  // A flag that takes no value: "--help=1" is refused rather than read as --help.
+  bool Flag(const char* arg, const char* name) {
+    const char* value;
+    if (!LongOption(arg, name, value)) return false;
+    if (value != nullptr) Refuse(Refusal::UnexpectedValue, arg);
+    return true;
+  }
+
+  void ReadLong(const char* arg, int& i) {
+    const char* value = nullptr;
+    if (Flag(arg, "help")) {
+      if (!Done) Decide(Action::Help);
+    } else if (Flag(arg, "version")) {
+      if (!Done) Decide(Action::Version);
+    } else if (Flag(arg, "dry-run")) {
+      Line.DryRun = true;
+    } else if (Flag(arg, "convert")) {
+      Convert = true;
+    } else if (LongOption(arg, "year", value)) {
+      if (value == nullptr && i + 1 < Argc) value = Argv[++i];
+      TakeYear(value, arg);
+    } else {
+      Refuse(Refusal::UnknownOption, arg);
+    }
+  }
+
+  void ReadShort(const char* arg, int& i) {
+    for (const char* p = arg + 1; *p != '\0' && !Done; ++p) {
+      switch (*p) {
+        case 'h': return Decide(Action::Help);
+        case 'V': return Decide(Action::Version);
+        case 'n': Line.DryRun = true; break;
+        case 'c': Convert = true; break;
+        case 'y': {
+          const char* value = p[1] != '\0' ? p + 1 : i + 1 < Argc ? Argv[++i] : nullptr;
+          return TakeYear(value, "-y");
+        }
+        default:
+          // Named alone, as "-x", whatever it was bundled with.
+          Line.ShortOption = *p;
+          return Refuse(Refusal::UnknownOption, arg);
+      }
+    }
+  }
+
+  void Finish(size_t operands) {
+    if (Convert && Year) return Refuse(Refusal::TwoBatchModes, "--year");
+    if (Convert) {
+      if (operands == 0) return Refuse(Refusal::NoFiles, "--convert");
+      Line.Act = Action::ConvertFiles;
+      Line.FileCount = operands;
+      return;
+    }
+    if (operands > 1) return Refuse(Refusal::ExtraOperand, Files[1]);
+    if (operands == 1) Line.Folder = Files[0];
+    if (Year) {
+      Line.Act = Action::ConvertYear;
+    } else if (Line.DryRun) {
+      Refuse(Refusal::DryRunAlone, "--dry-run");
+    }
+  }
+};
+
+void Append(char* out, size_t capacity, size_t& length, const char* s) {
+  while (*s != '\0' && length + 1 < capacity) out[length++] = *s++;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, const char** files) {
+  Reader r{argc, argv, files, CommandLine()};
+  size_t operands = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc && !r.Done; ++i) {
+    const char* arg = argv[i];
+    if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+      files[operands++] = arg;
+    } else if (arg[1] == '-' && arg[2] == '\0') {
+      optionsEnded = true;
+    } else if (arg[1] == '-') {
+      r.ReadLong(arg, i);
+    } else {
+      r.ReadShort(arg, i);
+    }
+  }
+  if (!r.Done) r.Finish(operands);
+  return r.Line;
+}
+
+size_t DescribeRefusal(const CommandLine& line, char* out, size_t capacity) {
+  if (capacity == 0) return 0;
+  size_t n = 0;
+  const char* what = "";
+  const char* arg = line.Offending != nullptr ? line.Offending : "";
+  switch (line.Why) {
+    case Refusal::None: what = "nothing to refuse"; break;
+    case Refusal::UnknownOption: what = "unknown option "; break;
+    case Refusal::MissingValue: what = "two digits of a year must follow "; break;
+    case Refusal::UnexpectedValue: what = "this option takes no value: "; break;
+    case Refusal::BadYear: what = "a year is two digits, not "; break;
+    case Refusal::ExtraOperand: what = "only one folder can be drive C:, not also "; break;
+    case Refusal::NoFiles: what = "no roster file named after "; break;
+    case Refusal::DryRunAlone: what = "--convert or --year must go with "; break;
+    case Refusal::TwoBatchModes: what = "--convert cannot go with "; break;
+  }
+  Append(out, capacity, n, "nameconv: ");
+  Append(out, capacity, n, what);
+  if (line.Why != Refusal::None) {
+    char shortOption[3] = {'-', line.ShortOption, '\0'};
+    Append(out, capacity, n, "'");
+    Append(out, capacity, n, line.ShortOption != '\0' ? shortOption : arg);
+    Append(out, capacity, n, "'");
+  }
+  Append(out, capacity, n, " (see nameconv --help)");
+  out[n] = '\0';
+  return n;
+}
+
+}  // namespace cli
