@@ -1,0 +1,36 @@
+# Install rules and the Debian package: the program in bin/, its manual in
+# share/man/man1/, the README and the examples in share/doc/nameconv/.
+include(GNUInstallDirs)
+
+if(TARGET nameconv)
+  install(TARGETS nameconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/nameconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The file the program must refuse is read-only where it is installed; git keeps no
+# such mode, so the rule gives it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        PATTERN 94LOCKED.DAT PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+
+set(CPACK_PACKAGE_NAME nameconv)
+set(CPACK_PACKAGE_VENDOR "nameconv developers")
+set(NAMECONV_MAINTAINER "nameconv developers <nameconv-dev@example.org>" CACHE STRING
+    "The Maintainer field of the .deb")
+set(CPACK_PACKAGE_CONTACT "${NAMECONV_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player name converter for Valdorik roster files")
+set(CPACK_PACKAGE_DESCRIPTION "nameconv rewrites the player names of Valdorik baseball \
+roster files, moving the initial after a surname's comma in front of the surname. It runs \
+full-screen in a terminal (type the year, pick a roster in a framed directory picker, by \
+keyboard or mouse) or as a batch over named files or a whole year, with a dry run that \
+shows every change first. A file is only ever replaced whole.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # nameconv_VERSION_ARCH.deb
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A static binary needs no library; a sanitizer build links shared ones, and then
+# dpkg-shlibdeps names them.
+if(NAMECONV_SANITIZE OR NAMECONV_FUZZ)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
