@@ -1,6 +1,7 @@
 #include "app/batch_convert.h"
 
 #include "app/roster.h"
+#include "platform/machine.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -56,6 +57,11 @@ uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, 
   changes = 0;
   unsigned length = PathLength(dosPath);
   if (length > BatchFile.Name.Capacity) return RosterPathTooLong;
+  // What the rewrite's create would refuse, a dry run refuses without trying it.
+  machine::SearchRecord found{};
+  if (dry && machine::FindFirst(dosPath, RosterSearchAttribute, found) == 0 &&
+      (found.Attribute & 0x01) != 0)
+    return 5;
   BatchFile = TextFile();
   BindTextFile(BatchFile, dosPath, length);
   OpenTextForReading(BatchFile);

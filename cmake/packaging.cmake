@@ -19,11 +19,15 @@ set(NAMECONV_MAINTAINER "nameconv developers <nameconv-dev@example.org>" CACHE S
     "The Maintainer field of the .deb")
 set(CPACK_PACKAGE_CONTACT "${NAMECONV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player name converter for Valdorik roster files")
-set(CPACK_PACKAGE_DESCRIPTION "nameconv rewrites the player names of Valdorik baseball \
-roster files, moving the initial after a surname's comma in front of the surname. It runs \
-full-screen in a terminal (type the year, pick a roster in a framed directory picker, by \
-keyboard or mouse) or as a batch over named files or a whole year, with a dry run that \
-shows every change first. A file is only ever replaced whole.")
+# The long description, in lines of a Debian control file's width.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "player name converter for Valdorik roster files\n"
+  "nameconv rewrites the player names of Valdorik baseball roster files,\n"
+  "moving the initial after a surname's comma in front of the surname.\n"
+  "It runs full-screen in a terminal (type the year, pick a roster in a\n"
+  "framed directory picker, by keyboard or mouse), or as a batch over named\n"
+  "files or a whole year, with a dry run that shows every change first.\n"
+  "A file is only ever replaced whole.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # nameconv_VERSION_ARCH.deb
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -124,7 +124,7 @@ std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry
   std::string why = r.Outcome == kNoDosName ? "the name has no DOS name on drive C:"
                                             : BatchOutcomeText(r.Outcome);
   if (r.Outcome != kNoDosName) why += " (error " + std::to_string(r.Outcome) + ")";
-  return label + ": not converted: " + why + "\n";
+  return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
 }
 
 // Runs one file's conversion in a child and reports it; true when it was converted.

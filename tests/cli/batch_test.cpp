@@ -1,0 +1,134 @@
+// The batch mode on scratch folders: files converted one by one, a refused one leaving
+// the others to go on, a whole year, and a dry run that writes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/cli/run_program.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Two players, the end-of-roster line and notes that must come back as they were.
+const std::string kEast = RosterLine("E01 0823", "Thistlecote,K") +
+                          RosterLine("E02 0439", "Marsk, A, Jr.") + "     \r\nNotes, kept: Marsk, A\r\n";
+
+std::string Line(const std::string& code, const std::string& field, const std::string& rest = "40 .245") {
+  return code + field + rest + "\r\n";
+}
+
+struct FileState {
+  std::string Bytes;
+  struct stat St;
+};
+
+FileState StateOf(const std::string& path) {
+  FileState s{ReadWhole(path), {}};
+  stat(path.c_str(), &s.St);
+  return s;
+}
+
+bool Same(const FileState& a, const FileState& b) {
+  return a.Bytes == b.Bytes && a.St.st_ino == b.St.st_ino && a.St.st_size == b.St.st_size &&
+         a.St.st_mtim.tv_sec == b.St.st_mtim.tv_sec && a.St.st_mtim.tv_nsec == b.St.st_mtim.tv_nsec &&
+         a.St.st_mode == b.St.st_mode;
+}
+
+TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
+  ScratchFolder dir;
+  dir.Write("94EAST.DAT", kEast);
+  dir.Write("sub/94west.dat", RosterLine("W01 0101", "Crumbridge, B"));
+  std::string locked = dir.Write("94LOCKED.DAT", RosterLine("L01 0202", "Esterholt, N"));
+  ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+  FileState lockedBefore = StateOf(locked);
+
+  ProgramRun r = RunProgram({"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "sub",
+                             "sub/94west.dat"},
+                            dir.Path);
+  EXPECT_EQ(r.ExitCode, 1) << "not all converted";
+  EXPECT_EQ(r.Out,
+            "94EAST.DAT: converted, 2 name fields changed\n"
+            "94LOCKED.DAT: not converted: read-only or access denied (error 5)\n"
+            "missing.dat: not converted: No such file or directory\n"
+            "sub: not converted: a folder, not a roster file\n"
+            "sub/94west.dat: converted, 1 name field changed\n");
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(dir.Read("94EAST.DAT"),
+            "E01 0823 KThistlecote,      40 .245\r\n"
+            "E02 0439 JMarsk,  ,  r.     40 .245\r\n"
+            "     \r\nNotes, kept: Marsk, A\r\n");
+  EXPECT_EQ(dir.Read("sub/94west.dat"), "W01 0101 BCrumbridge,       40 .245\r\n");
+  EXPECT_TRUE(Same(StateOf(locked), lockedBefore)) << "the refused file is as it was";
+  EXPECT_EQ(dir.Names(), (Names{"94EAST.DAT", "94LOCKED.DAT", "sub", "sub/94west.dat"}))
+      << "no replacement left behind";
+
+  // A second run changes the file again: the Jr. line's first initial is gone for good.
+  r = RunProgram({"-c", "94EAST.DAT"}, dir.Path);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(dir.Read("94EAST.DAT"),
+            "E01 0823  Thistlecote, K    40 .245\r\n"
+            "E02 0439  Marsk, J, Jr.     40 .245\r\n"
+            "     \r\nNotes, kept: Marsk, A\r\n");
+}
+
+TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
+  ScratchFolder dir;
+  dir.Write("94a.dat", RosterLine("A01 0001", "Fawnley, P"));
+  dir.Write("94 long name.dat", RosterLine("B01 0002", "Gorsett, W"));  // by its alias
+  dir.Write("95c.dat", RosterLine("C01 0003", "Skelby, G"));
+  dir.Write(".94hidden.dat", RosterLine("H01 0004", "Lumbley, T"));
+  dir.Write("94SUB.DAT/94deep.dat", RosterLine("D01 0005", "Vantrell, A"));  // a folder
+  const std::string untouched95 = dir.Read("95c.dat"), hidden = dir.Read(".94hidden.dat"),
+                    deep = dir.Read("94SUB.DAT/94deep.dat");
+
+  ProgramRun r = RunProgram({"--year=94", dir.Path});
+  EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+  EXPECT_EQ(r.Out,
+            "94A.DAT: converted, 1 name field changed\n"
+            "94LONG~1.DAT: converted, 1 name field changed\n");
+  EXPECT_EQ(dir.Read("94a.dat"), "A01 0001 PFawnley,          40 .245\r\n");
+  EXPECT_EQ(dir.Read("94 long name.dat"), "B01 0002 WGorsett,          40 .245\r\n");
+  EXPECT_EQ(dir.Read("95c.dat"), untouched95);
+  EXPECT_EQ(dir.Read(".94hidden.dat"), hidden);
+  EXPECT_EQ(dir.Read("94SUB.DAT/94deep.dat"), deep);
+
+  r = RunProgram({"--year=93", dir.Path});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat here\n");
+}
+
+TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
+  ScratchFolder dir;
+  dir.Write("94EAST.DAT", kEast + std::string(1, '\x1a'));
+  dir.Write("94PLAIN.DAT", Line("P01 0001 ", "Q" + std::string(17, ' ')) + "     \r\n");  // no comma
+  dir.Write("94ODD.DAT", RosterLine("O01 0001", "Ab\x1b[2J,C"));  // a control byte in a name
+  dir.Write("94LOCKED.DAT", RosterLine("L01 0202", "Esterholt, N"));
+  ASSERT_EQ(chmod((dir.Path + "/94LOCKED.DAT").c_str(), 0444), 0);
+  std::vector<std::pair<std::string, FileState>> before;
+  for (const std::string& n : dir.Names()) before.emplace_back(n, StateOf(dir.Path + "/" + n));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run", "--year", "94", "."},
+        std::vector<std::string>{"-nc", "94EAST.DAT", "94LOCKED.DAT", "94ODD.DAT", "94PLAIN.DAT"}}) {
+    ProgramRun r = RunProgram(args, dir.Path);
+    EXPECT_EQ(r.ExitCode, 1) << "the read-only one could not be converted";
+    EXPECT_EQ(r.Out,
+              "94EAST.DAT:1: \" Thistlecote,K    \" -> \"KThistlecote,     \"\n"
+              "94EAST.DAT:2: \" Marsk, A, Jr.    \" -> \"JMarsk,  ,  r.    \"\n"
+              "94EAST.DAT: would be converted, 2 name fields changing (dry run: nothing written)\n"
+              "94LOCKED.DAT: would not be converted: read-only or access denied (error 5)\n"
+              "94ODD.DAT:1: \" Ab\\x1B[2J,C         \" -> \"CAb\\x1B[2J,          \"\n"
+              "94ODD.DAT: would be converted, 1 name field changing (dry run: nothing written)\n"
+              "94PLAIN.DAT: no name field would change (dry run: nothing written)\n")
+        << args[0];
+    for (const auto& [name, state] : before)
+      EXPECT_TRUE(Same(StateOf(dir.Path + "/" + name), state)) << name << " was touched";
+    ASSERT_EQ(dir.Names().size(), before.size()) << "nothing created";
+  }
+}
+
+}  // namespace

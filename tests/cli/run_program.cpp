@@ -1,0 +1,104 @@
+#include "tests/cli/run_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder,
+                      const std::vector<std::string>& environment) {
+  ScratchFolder capture;
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
+                                  "HOME=/tmp"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  for (const std::string& e : environment) {
+    std::string name = e.substr(0, e.find('='));
+    env.erase(std::remove_if(env.begin(), env.end(),
+                             [&](const std::string& x) { return x.rfind(name + "=", 0) == 0; }),
+              env.end());
+    if (e.find('=') != std::string::npos) env.push_back(e);
+  }
+  std::vector<char*> argv, envp;
+  std::string program = NAMECONV_BINARY;
+  argv.push_back(program.data());
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string out = capture.Path + "/out", err = capture.Path + "/err";
+
+  ProgramRun run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = ReadWhole(out);
+  run.Err = ReadWhole(err);
+  return run;
+}
+
+ScratchFolder::ScratchFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nameconv-cli.XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (Path.empty()) return;
+  std::error_code ec;
+  // Read-only files and folders are given back their write bits, so they can go.
+  for (auto it = fs::recursive_directory_iterator(Path, ec); !ec && it != fs::end(it); it.increment(ec))
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(Path, ec);
+}
+
+std::string ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
+  std::string path = Path + "/" + name;
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string ScratchFolder::Read(const std::string& name) const { return ReadWhole(Path + "/" + name); }
+
+std::vector<std::string> ScratchFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(Path))
+    names.push_back(fs::relative(e.path(), Path).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RosterLine(const std::string& code, const std::string& name, const std::string& rest) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%-10s%-18s%s\r\n", code.c_str(), name.c_str(), rest.c_str());
+  return line;
+}
