@@ -56,6 +56,13 @@ dpkg-deb -c "$deb"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer field"
 description=$(dpkg-deb -f "$deb" Description)
 [ "$(echo "$description" | wc -l)" -ge 3 ] || fail "no long description: $description"
+# Depends: none for the static program; computed (dpkg-shlibdeps) when it links libraries.
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -d "$build/nameconv" | grep -q NEEDED; then
+  [ -n "$depends" ] || fail "a program that links libraries, and no Depends field"
+else
+  [ -z "$depends" ] || fail "a static program that depends on: $depends"
+fi
 listing=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/nameconv ./usr/share/man/man1/nameconv.1 ./usr/share/doc/nameconv/README.md \
          ./usr/share/doc/nameconv/examples/94LOCKED.DAT; do
@@ -65,8 +72,10 @@ done
 root="$scratch/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null \
-  --no-triggers -i "$deb" >/dev/null
+# The scratch root holds no other package: the libraries a sanitizer build depends on
+# are the host's own.
+dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends --log=/dev/null \
+  --no-triggers -i "$deb" >/dev/null 2>"$scratch/dpkg.log" || { cat "$scratch/dpkg.log"; fail "dpkg -i"; }
 out=$(PATH="$root/usr/bin:/usr/bin:/bin" nameconv --version)
 [ "$out" = "nameconv $version" ] || fail "installed nameconv --version said: $out"
 echo "installed into a scratch root; nameconv --version: $out"
