@@ -19,9 +19,8 @@ set(NAMECONV_MAINTAINER "nameconv developers <nameconv-dev@example.org>" CACHE S
     "The Maintainer field of the .deb")
 set(CPACK_PACKAGE_CONTACT "${NAMECONV_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "player name converter for Valdorik roster files")
-# The long description, in lines of a Debian control file's width.
+# The long description (cpack puts the summary above it), in lines of a control file's width.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "player name converter for Valdorik roster files\n"
   "nameconv rewrites the player names of Valdorik baseball roster files,\n"
   "moving the initial after a surname's comma in front of the surname.\n"
   "It runs full-screen in a terminal (type the year, pick a roster in a\n"

@@ -45,7 +45,7 @@ TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
   FileState lockedBefore = StateOf(locked);
 
-  ProgramRun r = RunProgram({"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "sub",
+  ProgramRun r = RunCommand({"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "sub",
                              "sub/94west.dat"},
                             dir.Path);
   EXPECT_EQ(r.ExitCode, 1) << "not all converted";
@@ -66,12 +66,28 @@ TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
       << "no replacement left behind";
 
   // A second run changes the file again: the Jr. line's first initial is gone for good.
-  r = RunProgram({"-c", "94EAST.DAT"}, dir.Path);
+  r = RunCommand({"-c", "94EAST.DAT"}, dir.Path);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(dir.Read("94EAST.DAT"),
             "E01 0823  Thistlecote, K    40 .245\r\n"
             "E02 0439  Marsk, J, Jr.     40 .245\r\n"
             "     \r\nNotes, kept: Marsk, A\r\n");
+}
+
+TEST(Batch, AReadFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
+  // Reading /proc/self/mem from its start fails with EIO: a read fault once the file is
+  // open, which ends a run with the run-time error report.
+  struct stat st;
+  if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode))
+    GTEST_SKIP() << "no /proc/self/mem here to give a read fault";
+  ScratchFolder dir;
+  dir.Write("94A.DAT", RosterLine("A01 0001", "Fawnley, P"));
+  ProgramRun r = RunCommand({"--convert", "/proc/self/mem", "94A.DAT"}, dir.Path);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Out.find("/proc/self/mem: not converted: stopped by run-time error "), std::string::npos)
+      << r.Out;
+  EXPECT_NE(r.Out.find("\n94A.DAT: converted, 1 name field changed\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n");
 }
 
 TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
@@ -84,7 +100,7 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   const std::string untouched95 = dir.Read("95c.dat"), hidden = dir.Read(".94hidden.dat"),
                     deep = dir.Read("94SUB.DAT/94deep.dat");
 
-  ProgramRun r = RunProgram({"--year=94", dir.Path});
+  ProgramRun r = RunCommand({"--year=94", dir.Path});
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out,
             "94A.DAT: converted, 1 name field changed\n"
@@ -95,7 +111,7 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   EXPECT_EQ(dir.Read(".94hidden.dat"), hidden);
   EXPECT_EQ(dir.Read("94SUB.DAT/94deep.dat"), deep);
 
-  r = RunProgram({"--year=93", dir.Path});
+  r = RunCommand({"--year=93", dir.Path});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "");
   EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat here\n");
@@ -114,7 +130,7 @@ TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--dry-run", "--year", "94", "."},
         std::vector<std::string>{"-nc", "94EAST.DAT", "94LOCKED.DAT", "94ODD.DAT", "94PLAIN.DAT"}}) {
-    ProgramRun r = RunProgram(args, dir.Path);
+    ProgramRun r = RunCommand(args, dir.Path);
     EXPECT_EQ(r.ExitCode, 1) << "the read-only one could not be converted";
     EXPECT_EQ(r.Out,
               "94EAST.DAT:1: \" Thistlecote,K    \" -> \"KThistlecote,     \"\n"

@@ -26,12 +26,12 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithExitCode0) {
       {{"--help", "no-such-folder"}, cli::UsageText()},
   };
   for (const Case& c : cases) {
-    ProgramRun r = RunProgram(c.Args);
+    ProgramRun r = RunCommand(c.Args);
     EXPECT_EQ(r.ExitCode, 0) << c.Args[0];
     EXPECT_EQ(r.Out, c.Out) << c.Args[0];
     EXPECT_EQ(r.Err, "") << c.Args[0];
   }
-  ProgramRun help = RunProgram({"--help"});
+  ProgramRun help = RunCommand({"--help"});
   for (const char* needle : {"--convert", "--year=YY", "--dry-run", "Keys of the picker", "Esc",
                              "Exit status", "man nameconv", "second time"})
     EXPECT_NE(help.Out.find(needle), std::string::npos) << needle;
@@ -59,7 +59,7 @@ TEST(CommandLine, RefusalsNameTheArgumentOnStandardErrorWithExitCode2) {
       {{"--year=94", "file.dat"}, "nameconv: cannot use 'file.dat' as drive C: (not a folder)\n"},
   };
   for (const Case& c : cases) {
-    ProgramRun r = RunProgram(c.Args, dir.Path);
+    ProgramRun r = RunCommand(c.Args, dir.Path);
     EXPECT_EQ(r.ExitCode, 2) << c.Args[0];
     EXPECT_EQ(r.Err, c.Err);
     EXPECT_EQ(r.Out, "") << c.Args[0];
@@ -71,14 +71,14 @@ TEST(CommandLine, AFolderThatCannotBeReadIsRefused) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder: run as another user to see it";
   ScratchFolder dir;
   ASSERT_EQ(mkdir((dir.Path + "/shut").c_str(), 0), 0);
-  ProgramRun r = RunProgram({"shut"}, dir.Path);
+  ProgramRun r = RunCommand({"shut"}, dir.Path);
   EXPECT_EQ(r.ExitCode, 2);
   EXPECT_EQ(r.Err, "nameconv: cannot use 'shut' as drive C: (Permission denied)\n");
 }
 
 TEST(CommandLine, WithoutATerminalTheFullScreenConverterSaysSoWithExitCode1) {
   ScratchFolder dir;
-  ProgramRun r = RunProgram({dir.Path});
+  ProgramRun r = RunCommand({dir.Path});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Err.rfind("nameconv: no terminal", 0), 0u) << r.Err;
   EXPECT_EQ(r.Out, "");

@@ -20,7 +20,7 @@ std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder,
+ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::string& folder,
                       const std::vector<std::string>& environment) {
   ScratchFolder capture;
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",

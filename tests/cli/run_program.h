@@ -11,7 +11,7 @@ struct ProgramRun {
 
 // Runs nameconv with the arguments in folder; environment entries NAME=VALUE are added
 // to a plain one (PATH, LANG=C.UTF-8, TERM=xterm-256color), a bare NAME unsets one.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& folder = ".",
+ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::string& folder = ".",
                       const std::vector<std::string>& environment = {});
 
 // A fresh folder that removes itself with everything in it.

@@ -24,6 +24,7 @@ int CountOf(const std::string& haystack, const std::string& needle) {
 // once the picker shows, Enter at the exit prompt.
 struct FullScreenRun {
   PtySession Session{25, 80};
+  std::string AtExitPrompt;  // the screen before the last Enter
   bool Run(const std::string& folder, const std::string& inPicker,
            const std::vector<std::string>& environment = {}, const std::string& output = "") {
     PtySession::Options o;
@@ -40,6 +41,7 @@ struct FullScreenRun {
     Session.Pump(50);
     Session.Type(inPicker);
     if (!shows("Press <ENTER> to Exit program")) return false;
+    AtExitPrompt = Session.Screen().Dump();
     Session.Type("\r");
     return Session.WaitForExit();
   }
@@ -83,7 +85,7 @@ TEST(Outcome, BatchConvertsByteForByteAsTheFullScreenConverter) {
   }
   std::vector<std::string> args = {"--convert"};
   args.insert(args.end(), names.begin(), names.end());
-  ProgramRun b = RunProgram(args, batch.Path);
+  ProgramRun b = RunCommand(args, batch.Path);
   ASSERT_EQ(b.ExitCode, 0) << b.Out << b.Err;
 
   for (size_t i = 0; i < rosters.size(); ++i) {
@@ -91,7 +93,7 @@ TEST(Outcome, BatchConvertsByteForByteAsTheFullScreenConverter) {
     one.Write(names[i], rosters[i]);
     FullScreenRun r;
     ASSERT_TRUE(r.Run(one.Path, "\r")) << r.Session.Screen().Dump();
-    ASSERT_TRUE(ScreenHas(r.Session.Screen(), "has been converted")) << r.Session.Screen().Dump();
+    ASSERT_NE(r.AtExitPrompt.find("has been converted"), std::string::npos) << r.AtExitPrompt;
     EXPECT_NE(one.Read(names[i]), rosters[i]) << "the rule changed nothing: a weak case";
     EXPECT_EQ(batch.Read(names[i]), one.Read(names[i])) << names[i];
   }
@@ -116,7 +118,7 @@ TEST(Terminals, TermUnsetOrDumbIsRefusedBeforeAnythingElseWithExitCode1) {
     EXPECT_TRUE(SameSettings(s.SettingsBefore(), s.SettingsNow())) << term;
   }
   // The batch mode needs no terminal type.
-  ProgramRun r = RunProgram({"-y94", "."}, dir.Path, {"TERM"});
+  ProgramRun r = RunCommand({"-y94", "."}, dir.Path, {"TERM"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out, "94A.DAT: converted, 1 name field changed\n");
   EXPECT_NE(dir.Read("94A.DAT"), roster);
