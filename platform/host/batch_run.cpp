@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -170,6 +171,14 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
 
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   bool all = true;
+  // A file named twice (or by two links) is converted once: a second run would change
+  // it again and lose initials.
+  struct Seen {
+    dev_t Device;
+    ino_t Inode;
+    std::string Path;
+  };
+  std::vector<Seen> seen;
   for (size_t i = 0; i < count; ++i) {
     std::string path = paths[i];
     struct stat st;
@@ -186,10 +195,20 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
       all = false;
       continue;
     }
+    auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+      return s.Device == st.st_dev && s.Inode == st.st_ino;
+    });
+    if (same != seen.end()) {
+      Say(path + ": skipped: the same file as " + same->Path + ", converted once only\n");
+      continue;
+    }
+    seen.push_back({st.st_dev, st.st_ino, path});
     size_t slash = path.find_last_of('/');
     std::string folderPath = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
     std::string hostName = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!ConvertOne(path, folderPath, hostName, nullptr, dry)) all = false;
+    // The replacement is a new file where the rename could be made.
+    if (stat(path.c_str(), &st) == 0) seen.push_back({st.st_dev, st.st_ino, path});
   }
   return all ? 0 : 1;
 }

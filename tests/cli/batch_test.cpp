@@ -2,6 +2,7 @@
 // the others to go on, a whole year, and a dry run that writes nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -72,6 +73,19 @@ TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
             "E01 0823  Thistlecote, K    40 .245\r\n"
             "E02 0439  Marsk, J, Jr.     40 .245\r\n"
             "     \r\nNotes, kept: Marsk, A\r\n");
+}
+
+TEST(Batch, AFileNamedTwiceIsConvertedOnce) {
+  ScratchFolder dir;
+  dir.Write("94A.DAT", RosterLine("A01 0001", "Marsk, A, Jr."));
+  ASSERT_EQ(symlink("94A.DAT", (dir.Path + "/94LINK.DAT").c_str()), 0);
+  ProgramRun r = RunCommand({"-c", "94A.DAT", "./94A.DAT", "94LINK.DAT"}, dir.Path);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out,
+            "94A.DAT: converted, 1 name field changed\n"
+            "./94A.DAT: skipped: the same file as 94A.DAT, converted once only\n"
+            "94LINK.DAT: skipped: the same file as 94A.DAT, converted once only\n");
+  EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 JMarsk,  ,  r.     40 .245\r\n");
 }
 
 TEST(Batch, AReadFaultInTheMiddleOfOneFileStopsOnlyThatFile) {

@@ -19,6 +19,10 @@ if command -v man >/dev/null; then
 fi
 
 echo "== cmake --install into a DESTDIR"
+if [ ! -w "$build" ]; then
+  # cmake --install always writes its install_manifest.txt there.
+  echo "SKIP: the build folder $build is not writable by this user"; exit 77
+fi
 DESTDIR="$scratch/dest" cmake --install "$build" --prefix /opt/nc >"$scratch/install.log"
 (cd "$scratch/dest" && find . -type f -o -type l | sort) >"$scratch/files"
 expected=(./opt/nc/bin/nameconv ./opt/nc/share/man/man1/nameconv.1
@@ -43,7 +47,7 @@ other=$(grep -v -e "^./opt/nc/share/doc/nameconv/" -e "^./opt/nc/bin/nameconv$" 
 
 echo "== the .deb"
 if ! command -v dpkg-deb >/dev/null; then
-  echo "SKIP: dpkg-deb is not installed (Debian package dpkg)"; exit 0
+  echo "SKIP: dpkg-deb is not installed (Debian package dpkg)"; exit 77
 fi
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/pkg" >"$scratch/cpack.log") ||
   { cat "$scratch/cpack.log"; fail "cpack -G DEB"; }
