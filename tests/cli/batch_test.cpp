@@ -88,6 +88,20 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnce) {
   EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 JMarsk,  ,  r.     40 .245\r\n");
 }
 
+TEST(Batch, ARosterWhoseTextCannotAllBeHeldIsNotTouched) {
+  ScratchFolder dir;
+  // More text after the roster than the 16 MiB heap holds.
+  const std::string big = RosterLine("A01 0001", "Fawnley, P") + "     \r\n" + std::string(17u << 20, 'x');
+  dir.Write("94BIG.DAT", big);
+  dir.Write("94SMALL.DAT", RosterLine("B01 0002", "Gorsett, W"));
+  ProgramRun r = RunCommand({"--year=94", "."}, dir.Path);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out,
+            "94BIG.DAT: not converted: too large: the text after the roster cannot all be held (error 8)\n"
+            "94SMALL.DAT: converted, 1 name field changed\n");
+  EXPECT_TRUE(dir.Read("94BIG.DAT") == big) << "the large file was changed";
+}
+
 TEST(Batch, AReadFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
   // Reading /proc/self/mem from its start fails with EIO: a read fault once the file is
   // open, which ends a run with the run-time error report.
