@@ -12,8 +12,8 @@ constexpr char kHigh[] =
     "CueaaaaceeeiiiAA"  // 80
     "EaAooouuyOUcLYPf"  // 90
     "aiounNao?--%%!<>"  // A0
-    ".:#|+++++|++++++"  // B0
-    "++++-+++++++++=+"  // C0
+    ".:#|++++++|+++++"  // B0
+    "++++-++++++++=++"  // C0
     "+++++++++++#####"  // D0
     "aBGpSsutFTOd8fen"  // E0
     "=+><()/~o..vn2# ";  // F0
