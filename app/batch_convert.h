@@ -9,7 +9,7 @@ constexpr uint8_t RosterSearchAttribute = 0x21;
 void RosterPatternOf(const char (&year)[2], char (&pattern)[8]);  // "94*.dat"
 
 // Outcomes of the batch's own besides the I/O error numbers.
-constexpr uint16_t RosterTooLarge = 8;    // what lies beyond the roster cannot all be held
+constexpr uint16_t RosterTooLarge = 8;  // what lies beyond the roster cannot all be held
 constexpr uint16_t RosterPathTooLong = 206;
 
 // A name field that the rule changes: columns 10 to 27 of the line, or further when the

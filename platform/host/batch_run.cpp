@@ -104,7 +104,9 @@ std::string DosNameOf(const std::string& hostName) {
   if (folderPath.empty() || chdir(folderPath.c_str()) == 0) {
     StartFolder();
     if (dos.empty()) dos = DosNameOf(hostName);
-    if (!dos.empty()) report.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? PrintChange : nullptr, report.Changes);
+    // A real run reports only its outcome line; a dry run shows each change.
+    NameChangeSink sink = dry ? PrintChange : nullptr;
+    if (!dos.empty()) report.Outcome = ConvertRosterAlone(dos.c_str(), dry, sink, report.Changes);
   } else {
     report.Outcome = 3;
   }
@@ -114,7 +116,8 @@ std::string DosNameOf(const std::string& hostName) {
 }
 
 std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry) {
-  std::string changed = std::to_string(r.Changes) + (r.Changes == 1 ? " name field" : " name fields");
+  std::string changed =
+      std::to_string(r.Changes) + (r.Changes == 1 ? " name field" : " name fields");
   if (r.Outcome == 0 && dry && r.Changes == 0)
     return label + ": no name field would change (dry run: nothing written)\n";
   if (r.Outcome == 0 && dry)
@@ -160,9 +163,9 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
     Say(OutcomeLine(label, report, dry));
     return report.Outcome == 0;
   }
-  std::string how = WIFSIGNALED(status) ? "stopped by signal " + std::to_string(WTERMSIG(status))
-                                        : "stopped by run-time error " +
-                                              std::to_string(WEXITSTATUS(status));
+  std::string how = WIFSIGNALED(status)
+                        ? "stopped by signal " + std::to_string(WTERMSIG(status))
+                        : "stopped by run-time error " + std::to_string(WEXITSTATUS(status));
   Say(label + ": not converted: " + how + "; the file is as it was\n");
   return false;
 }
@@ -204,7 +207,9 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     }
     seen.push_back({st.st_dev, st.st_ino, path});
     size_t slash = path.find_last_of('/');
-    std::string folderPath = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folderPath = slash == std::string::npos ? ""
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
     std::string hostName = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!ConvertOne(path, folderPath, hostName, nullptr, dry)) all = false;
     // The replacement is a new file where the rename could be made.

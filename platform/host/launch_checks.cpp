@@ -39,15 +39,17 @@ bool EnterFolder(const char* folder) {
 
 bool TerminalTypeUsable(const char* term) {
   if (!Set(term)) {
-    std::fputs("nameconv: TERM is not set, so the terminal's kind is unknown; run it in a terminal "
-               "of the xterm family, or convert without the full screen (--convert, --year)\n",
-               stderr);
+    std::fputs(
+        "nameconv: TERM is not set, so the terminal's kind is unknown; run it in a terminal "
+        "of the xterm family, or convert without the full screen (--convert, --year)\n",
+        stderr);
     return false;
   }
   if (std::strcmp(term, "dumb") == 0) {
-    std::fputs("nameconv: this terminal (TERM=dumb) cannot show the full-screen converter; run it "
-               "in a terminal of the xterm family, or convert without it (--convert, --year)\n",
-               stderr);
+    std::fputs(
+        "nameconv: this terminal (TERM=dumb) cannot show the full-screen converter; run it "
+        "in a terminal of the xterm family, or convert without it (--convert, --year)\n",
+        stderr);
     return false;
   }
   return true;

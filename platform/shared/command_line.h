@@ -17,14 +17,14 @@ enum class Action : uint8_t {
 
 enum class Refusal : uint8_t {
   None,
-  UnknownOption,     // Offending is the option (a short one as "-x")
-  MissingValue,      // --year without its two digits
-  UnexpectedValue,   // --help=..., a value given to an option that takes none
-  BadYear,           // the year is not two digits
-  ExtraOperand,      // a second folder (Offending is the first one too many)
-  NoFiles,           // --convert without a file
-  DryRunAlone,       // --dry-run without --convert or --year
-  TwoBatchModes,     // --convert and --year together
+  UnknownOption,    // Offending is the option (a short one as "-x")
+  MissingValue,     // --year without its two digits
+  UnexpectedValue,  // --help=..., a value given to an option that takes none
+  BadYear,          // the year is not two digits
+  ExtraOperand,     // a second folder (Offending is the first one too many)
+  NoFiles,          // --convert without a file
+  DryRunAlone,      // --dry-run without --convert or --year
+  TwoBatchModes,    // --convert and --year together
 };
 
 struct CommandLine {

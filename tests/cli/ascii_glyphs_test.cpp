@@ -20,15 +20,18 @@ TEST(AsciiGlyphs, EveryByteBecomesOnePrintableCharacterAndFramesKeepTheirShape) 
   struct Case {
     uint8_t Byte;
     char Ascii;
-  } shapes[] = {{0xDA, '+'}, {0xBF, '+'}, {0xC9, '+'}, {0xBC, '+'}, {0xC4, '-'}, {0xCD, '='},
-                {0xB3, '|'}, {0xBA, '|'}, {0xDB, '#'}, {0x10, '>'}, {0x11, '<'}, {0x18, '^'},
-                {0x19, 'v'}, {0x82, 'e'}, {0x00, ' '}};
+  } shapes[] = {{0xDA, '+'}, {0xBF, '+'}, {0xC9, '+'}, {0xBC, '+'}, {0xC4, '-'},
+                {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'}, {0xDB, '#'}, {0x10, '>'},
+                {0x11, '<'}, {0x18, '^'}, {0x19, 'v'}, {0x82, 'e'}, {0x00, ' '}};
   for (const Case& c : shapes) EXPECT_EQ(terminal::Cp437Ascii(c.Byte), c.Ascii) << int(c.Byte);
   // Every line of a frame by what it shows: straight lines as lines, the rest as corners.
   for (unsigned b = 0x80; b < 256; ++b) {
     uint16_t glyph = terminal::Cp437Glyph(static_cast<uint8_t>(b));
     if (glyph < 0x2500 || glyph > 0x257F) continue;
-    char want = glyph == 0x2500 ? '-' : glyph == 0x2550 ? '=' : glyph == 0x2502 || glyph == 0x2551 ? '|' : '+';
+    char want = glyph == 0x2500                      ? '-'
+                : glyph == 0x2550                    ? '='
+                : glyph == 0x2502 || glyph == 0x2551 ? '|'
+                                                     : '+';
     EXPECT_EQ(terminal::Cp437Ascii(static_cast<uint8_t>(b)), want) << "byte " << b;
   }
   terminal::UseAsciiGlyphs(false);

@@ -15,9 +15,11 @@ using Names = std::vector<std::string>;
 
 // Two players, the end-of-roster line and notes that must come back as they were.
 const std::string kEast = RosterLine("E01 0823", "Thistlecote,K") +
-                          RosterLine("E02 0439", "Marsk, A, Jr.") + "     \r\nNotes, kept: Marsk, A\r\n";
+                          RosterLine("E02 0439", "Marsk, A, Jr.") +
+                          "     \r\nNotes, kept: Marsk, A\r\n";
 
-std::string Line(const std::string& code, const std::string& field, const std::string& rest = "40 .245") {
+std::string Line(const std::string& code, const std::string& field,
+                 const std::string& rest = "40 .245") {
   return code + field + rest + "\r\n";
 }
 
@@ -34,8 +36,8 @@ FileState StateOf(const std::string& path) {
 
 bool Same(const FileState& a, const FileState& b) {
   return a.Bytes == b.Bytes && a.St.st_ino == b.St.st_ino && a.St.st_size == b.St.st_size &&
-         a.St.st_mtim.tv_sec == b.St.st_mtim.tv_sec && a.St.st_mtim.tv_nsec == b.St.st_mtim.tv_nsec &&
-         a.St.st_mode == b.St.st_mode;
+         a.St.st_mtim.tv_sec == b.St.st_mtim.tv_sec &&
+         a.St.st_mtim.tv_nsec == b.St.st_mtim.tv_nsec && a.St.st_mode == b.St.st_mode;
 }
 
 TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
@@ -46,9 +48,9 @@ TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
   ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
   FileState lockedBefore = StateOf(locked);
 
-  ProgramRun r = RunCommand({"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "sub",
-                             "sub/94west.dat"},
-                            dir.Path);
+  ProgramRun r = RunCommand(
+      {"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "sub", "sub/94west.dat"},
+      dir.Path);
   EXPECT_EQ(r.ExitCode, 1) << "not all converted";
   EXPECT_EQ(r.Out,
             "94EAST.DAT: converted, 2 name fields changed\n"
@@ -91,13 +93,15 @@ TEST(Batch, AFileNamedTwiceIsConvertedOnce) {
 TEST(Batch, ARosterWhoseTextCannotAllBeHeldIsNotTouched) {
   ScratchFolder dir;
   // More text after the roster than the 16 MiB heap holds.
-  const std::string big = RosterLine("A01 0001", "Fawnley, P") + "     \r\n" + std::string(17u << 20, 'x');
+  const std::string big =
+      RosterLine("A01 0001", "Fawnley, P") + "     \r\n" + std::string(17u << 20, 'x');
   dir.Write("94BIG.DAT", big);
   dir.Write("94SMALL.DAT", RosterLine("B01 0002", "Gorsett, W"));
   ProgramRun r = RunCommand({"--year=94", "."}, dir.Path);
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out,
-            "94BIG.DAT: not converted: too large: the text after the roster cannot all be held (error 8)\n"
+            "94BIG.DAT: not converted: too large: the text after the roster cannot all be held "
+            "(error 8)\n"
             "94SMALL.DAT: converted, 1 name field changed\n");
   EXPECT_TRUE(dir.Read("94BIG.DAT") == big) << "the large file was changed";
 }
@@ -112,7 +116,8 @@ TEST(Batch, AReadFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
   dir.Write("94A.DAT", RosterLine("A01 0001", "Fawnley, P"));
   ProgramRun r = RunCommand({"--convert", "/proc/self/mem", "94A.DAT"}, dir.Path);
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Out.find("/proc/self/mem: not converted: stopped by run-time error "), std::string::npos)
+  EXPECT_NE(r.Out.find("/proc/self/mem: not converted: stopped by run-time error "),
+            std::string::npos)
       << r.Out;
   EXPECT_NE(r.Out.find("\n94A.DAT: converted, 1 name field changed\n"), std::string::npos) << r.Out;
   EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n");
@@ -148,7 +153,8 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
 TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
   ScratchFolder dir;
   dir.Write("94EAST.DAT", kEast + std::string(1, '\x1a'));
-  dir.Write("94PLAIN.DAT", Line("P01 0001 ", "Q" + std::string(17, ' ')) + "     \r\n");  // no comma
+  dir.Write("94PLAIN.DAT",
+            Line("P01 0001 ", "Q" + std::string(17, ' ')) + "     \r\n");  // no comma
   dir.Write("94ODD.DAT", RosterLine("O01 0001", "Ab\x1b[2J,C"));  // a control byte in a name
   dir.Write("94LOCKED.DAT", RosterLine("L01 0202", "Esterholt, N"));
   ASSERT_EQ(chmod((dir.Path + "/94LOCKED.DAT").c_str(), 0444), 0);
@@ -157,7 +163,8 @@ TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--dry-run", "--year", "94", "."},
-        std::vector<std::string>{"-nc", "94EAST.DAT", "94LOCKED.DAT", "94ODD.DAT", "94PLAIN.DAT"}}) {
+        std::vector<std::string>{"-nc", "94EAST.DAT", "94LOCKED.DAT", "94ODD.DAT",
+                                 "94PLAIN.DAT"}}) {
     ProgramRun r = RunCommand(args, dir.Path);
     EXPECT_EQ(r.ExitCode, 1) << "the read-only one could not be converted";
     EXPECT_EQ(r.Out,

@@ -1,5 +1,7 @@
 // The options as a script meets them: exact output and exit codes, with no terminal at
 // all; and the parser's reading of the harder lines.
+#include "platform/shared/command_line.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/command_line.h"
 #include "tests/cli/run_program.h"
 
 namespace {
@@ -47,14 +48,18 @@ TEST(CommandLine, RefusalsNameTheArgumentOnStandardErrorWithExitCode2) {
       {{"--bogus"}, "nameconv: unknown option '--bogus' (see nameconv --help)\n"},
       {{"-x"}, "nameconv: unknown option '-x' (see nameconv --help)\n"},
       {{"-nq"}, "nameconv: unknown option '-q' (see nameconv --help)\n"},
-      {{"--help=yes"}, "nameconv: this option takes no value: '--help=yes' (see nameconv --help)\n"},
-      {{"one", "two"}, "nameconv: only one folder can be drive C:, not also 'two' (see nameconv --help)\n"},
+      {{"--help=yes"},
+       "nameconv: this option takes no value: '--help=yes' (see nameconv --help)\n"},
+      {{"one", "two"},
+       "nameconv: only one folder can be drive C:, not also 'two' (see nameconv --help)\n"},
       {{"--year"}, "nameconv: two digits of a year must follow '--year' (see nameconv --help)\n"},
       {{"-y", "199"}, "nameconv: a year is two digits, not '199' (see nameconv --help)\n"},
-      {{"--dry-run"}, "nameconv: --convert or --year must go with '--dry-run' (see nameconv --help)\n"},
+      {{"--dry-run"},
+       "nameconv: --convert or --year must go with '--dry-run' (see nameconv --help)\n"},
       {{"--convert"}, "nameconv: no roster file named after '--convert' (see nameconv --help)\n"},
       {{"-c", "-y94", "a"}, "nameconv: --convert cannot go with '--year' (see nameconv --help)\n"},
-      {{"no-such-folder"}, "nameconv: cannot use 'no-such-folder' as drive C: (No such file or directory)\n"},
+      {{"no-such-folder"},
+       "nameconv: cannot use 'no-such-folder' as drive C: (No such file or directory)\n"},
       {{"file.dat"}, "nameconv: cannot use 'file.dat' as drive C: (not a folder)\n"},
       {{"--year=94", "file.dat"}, "nameconv: cannot use 'file.dat' as drive C: (not a folder)\n"},
   };
@@ -106,7 +111,8 @@ TEST(CommandLine, ParserReadsBundlesValuesAndTheEndOfOptions) {
     std::vector<const char*> argv = {"nameconv"};
     argv.insert(argv.end(), c.Args.begin(), c.Args.end());
     std::vector<const char*> files(argv.size());
-    cli::CommandLine line = cli::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), files.data());
+    cli::CommandLine line =
+        cli::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), files.data());
     std::string shown = c.Args.empty() ? "(none)" : c.Args[0];
     EXPECT_EQ(line.Act, c.Act) << shown;
     EXPECT_EQ(line.DryRun, c.Dry) << shown;

@@ -67,7 +67,8 @@ ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::stri
 
 ScratchFolder::ScratchFolder() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nameconv-cli.XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nameconv-cli.XXXXXX";
   if (mkdtemp(pattern.data()) != nullptr) Path = pattern;
 }
 
@@ -75,7 +76,8 @@ ScratchFolder::~ScratchFolder() {
   if (Path.empty()) return;
   std::error_code ec;
   // Read-only files and folders are given back their write bits, so they can go.
-  for (auto it = fs::recursive_directory_iterator(Path, ec); !ec && it != fs::end(it); it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(Path, ec); !ec && it != fs::end(it);
+       it.increment(ec))
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(Path, ec);
 }
@@ -87,7 +89,9 @@ std::string ScratchFolder::Write(const std::string& name, const std::string& byt
   return path;
 }
 
-std::string ScratchFolder::Read(const std::string& name) const { return ReadWhole(Path + "/" + name); }
+std::string ScratchFolder::Read(const std::string& name) const {
+  return ReadWhole(Path + "/" + name);
+}
 
 std::vector<std::string> ScratchFolder::Names() const {
   std::vector<std::string> names;

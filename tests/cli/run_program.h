@@ -30,4 +30,5 @@ struct ScratchFolder {
 std::string ReadWhole(const std::string& path);
 
 // Roster lines as the game writes them: code, number, the name from column 11, figures.
-std::string RosterLine(const std::string& code, const std::string& name, const std::string& rest = "40 .245");
+std::string RosterLine(const std::string& code, const std::string& name,
+                       const std::string& rest = "40 .245");

@@ -16,7 +16,9 @@ bool ScreenHas(const VtermScreen& screen, const std::string& text) {
 
 int CountOf(const std::string& haystack, const std::string& needle) {
   int n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
   return n;
 }
 
@@ -70,7 +72,8 @@ TEST(Outcome, TheOutcomeLineStaysOnStandardOutputOnceAfterTheEnd) {
 TEST(Outcome, BatchConvertsByteForByteAsTheFullScreenConverter) {
   // Rosters that reach the corners of the rule: Jr., an over-long line, no line end at
   // the end, text after the roster, a Ctrl-Z, a lone CR, a comma at column 27.
-  const std::string overlong = "O01 0001  Quillbury, T      07 .287" + std::string(80, '~') + "\r\n";
+  const std::string overlong =
+      "O01 0001  Quillbury, T      07 .287" + std::string(80, '~') + "\r\n";
   const std::vector<std::string> rosters = {
       RosterLine("E01 0823", "Thistlecote,K") + RosterLine("E02 0439", "Marsk, A, Jr.") +
           "     \r\nNotes: Marsk, A\r\n\x1atrailing",
@@ -171,7 +174,8 @@ TEST(Terminals, WithoutAUtf8LocaleTheFrameIsDrawnInAscii) {
       EXPECT_TRUE(s.Screen().Text(static_cast<int>(first) + 1, row + 1, 1) == "|") << all;
     }
     s.Type("\x1b");
-    ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "Press <ENTER> to Exit program"); }));
+    ASSERT_TRUE(
+        s.WaitUntil([&] { return ScreenHas(s.Screen(), "Press <ENTER> to Exit program"); }));
     s.Type("\r");
     ASSERT_TRUE(s.WaitForExit());
   }
