@@ -273,8 +273,19 @@ TEST_F(Kills, AFailureAtAnyCallOfARewriteInPlaceIsReportedAsItEnds) { FailAtEver
 TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
   // The runs are those of the file's owner, not root, so that a file without write
   // permission cannot be written back.
+  if (getuid() != 0) GTEST_SKIP() << "needs root: the runs are made as another user (uid 65534)";
+  // What that user runs is copied where it can reach it (the build may be in a folder
+  // only its owner enters), with a state folder of its own.
+  std::string out;
+  ASSERT_EQ(RunShell("mkdir bin && cp '" + Driver() + "' bin/ && mkdir '" + state_ + "/owner' && chown 65534:65534 '" +
+                         state_ + "/owner' && chmod 0755 '" + state_ + "' . bin 2>&1",
+                     out),
+            0)
+      << out;
+  const std::string driver = root_ + "/bin/rewrite_driver";
   // A sanitizer's leak check cannot run under ptrace.
-  const std::string asOwner = "env ASAN_OPTIONS=detect_leaks=0 setpriv --reuid 65534 --regid 65534 --clear-groups ";
+  const std::string asOwner = "env ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME='" + state_ +
+                              "/owner' setpriv --reuid 65534 --regid 65534 --clear-groups ";
   struct Case {
     const char* what;
     const char* before;   // done to the folder before the next run
@@ -285,32 +296,31 @@ TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
   };
   const std::string fresh = NewRoster().substr(0, 3000);
   WriteHost("new.bin", fresh);
-  std::string out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(true);
-    ASSERT_EQ(RunShell("chown -R 65534:65534 f && chmod 0755 .", out), 0) << out;
+    ASSERT_EQ(RunShell("chown -R 65534:65534 f", out), 0) << out;
     // Killed between the overwrite and the cut to length: a mixture that only the
     // journal can undo.
     RunShell("cd f && exec " + asOwner + "strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
-                 Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+                 driver + " rewrite 'C:\\94A.DAT' ../new.bin",
              out);
     std::string mixture = ReadHost("f/94A.DAT");
     ASSERT_NE(mixture, OldRoster());
     ASSERT_NE(mixture, fresh);
     ASSERT_EQ(JournalsIn("f"), 1u);
     RunShell(std::string(c.before) + " 2>&1", out);
-    ASSERT_EQ(RunShell("cd f && " + asOwner + "strace -qq -o /dev/null " + c.inject + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    ASSERT_EQ(RunShell("cd f && " + asOwner + "strace -qq -o /dev/null " + c.inject + driver + " check 'C:\\94A.DAT'", out), 0);
     EXPECT_NE(out.rfind("0 ", 0), 0u) << "a file with a journal still to play back is not read: " << out;
     EXPECT_EQ(JournalsIn("f"), 1u) << "the journal is the only copy of the old bytes";
-    ASSERT_EQ(RunShell("chmod 0644 f/94A.DAT && cd f && " + asOwner + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    ASSERT_EQ(RunShell("chmod 0644 f/94A.DAT && cd f && " + asOwner + driver + " check 'C:\\94A.DAT'", out), 0);
     EXPECT_EQ(out, "0 " + std::to_string(OldRoster().size()) + "\n");
     EXPECT_TRUE(ReadHost("f/94A.DAT") == OldRoster());
     EXPECT_EQ(Leftovers("f"), Names{});
   }
 }
 
-TEST_F(Kills, ATemporaryFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
+TEST_F(Kills, AFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
   // In a container every run may get the same process number: what an earlier run of
   // that number left must not be taken for this run's own.
   Prepare(false);
@@ -335,7 +345,9 @@ TEST_F(Kills, ATemporaryFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) 
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadHost("out.txt"), "converted\n");
   EXPECT_TRUE(ReadHost("f/94A.DAT") == NewRoster());
-  EXPECT_EQ(Leftovers("f"), Names{}) << "an earlier run's leftovers go, whatever its number";
+  Names stale;
+  for (int n = 1; n <= 3; ++n) stale.push_back(".nameconv-" + std::to_string(child) + "-" + std::to_string(n) + ".tmp");
+  EXPECT_EQ(Leftovers("f"), stale) << "files that no record of this program's names stay untouched";
 }
 
 }  // namespace
