@@ -320,6 +320,173 @@ TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
   }
 }
 
+// A hard-linked roster in SUB of drive C:, rewritten by a run started in C:'s root.
+class InPlaceKills : public Kills {
+ protected:
+  void PrepareSub() {
+    std::string out;
+    RunShell("rm -rf f && mkdir -p f/SUB", out);
+    WriteHost("f/SUB/94A.DAT", OldRoster());
+    ASSERT_EQ(link("f/SUB/94A.DAT", "f/SUB/94B.DAT"), 0);
+    WriteHost("f/OTHER.DAT", "another file");
+  }
+  std::string Rewrite() const {
+    return "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " rewrite 'C:\\SUB\\94A.DAT' ../new.bin";
+  }
+  // A complete later run in C:'s root that never lists or opens anything in SUB.
+  std::string StartElsewhere(std::string& out) const {
+    RunShell("cd f && " + Driver() + " check 'C:\\OTHER.DAT' 2>&1", out);
+    return out;
+  }
+  std::vector<std::string> LeftAnywhere() {
+    std::vector<std::string> all = Leftovers("f/SUB");
+    for (const std::string& n : Leftovers("f")) all.push_back(n);
+    for (const std::string& n : HostNames(state_ + "/nameconv/pending")) all.push_back("record " + n);
+    return all;
+  }
+};
+
+TEST_F(InPlaceKills, AKillAtAnyWriteIsFinishedByTheNextStartWhereverItBegins) {
+  const std::string fresh = NewRoster().substr(0, 3000);  // shorter: a cut left undone is a mixture
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Rewrite(), out), 0) << out;
+  ASSERT_EQ(out, "converted\n");
+  std::vector<Call> writes;
+  bool inPlace = false;
+  for (const Call& c : RewriteCalls("trace.txt")) {
+    inPlace |= c.Name == "pwrite64";
+    if (inPlace && (c.Name == "pwrite64" || c.Name == "ftruncate" || c.Name == "fsync" || c.Name == "unlinkat"))
+      writes.push_back(c);
+  }
+  ASSERT_GE(writes.size(), 3u);
+  int mixtures = 0;
+  for (const Call& c : writes) {
+    SCOPED_TRACE("SIGKILL at " + c.Line);
+    PrepareSub();
+    RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + c.Name +
+                 ":signal=SIGKILL:when=" + std::to_string(c.Occurrence) + " " + Rewrite(),
+             out);
+    std::string now = ReadHost("f/SUB/94A.DAT");
+    mixtures += now != OldRoster() && now != fresh;
+    StartElsewhere(out);
+    now = ReadHost("f/SUB/94A.DAT");
+    EXPECT_TRUE(now == OldRoster() || now == fresh) << "old or new, never a mixture";
+    EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
+    EXPECT_EQ(LeftAnywhere(), Names{}) << "no journal, temporary file or record left anywhere";
+  }
+  EXPECT_GT(mixtures, 0) << "some kills left a mixture that only the journal could undo";
+}
+
+TEST_F(InPlaceKills, AJournalIsNotPlayedOverWhatAnotherProgramWroteSince) {
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  // Killed between the overwrite and the cut to length: a mixture and its journal.
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Rewrite(),
+           out);
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  ino_t inode = StatHost("f/SUB/94A.DAT").st_ino;
+  // Another program (an editor that keeps the inode, a copy from a backup) writes the file.
+  const std::string theirs = "the other program's roster\r\n";
+  ASSERT_EQ(RunShell("printf 'the other program'\\''s roster\\r\\n' > f/SUB/94A.DAT", out), 0) << out;
+  ASSERT_EQ(StatHost("f/SUB/94A.DAT").st_ino, inode);
+  for (int start = 0; start < 2; ++start) {  // Esc at once, and again: it keeps saying so
+    StartElsewhere(out);
+    EXPECT_EQ(ReadHost("f/SUB/94A.DAT"), theirs) << "the other program's bytes stay";
+    EXPECT_EQ(JournalsIn("f/SUB"), 1u) << "the journal stays";
+    EXPECT_NE(out.find("SUB/94A.DAT was changed by another program"), std::string::npos) << out;
+    EXPECT_NE(out.find("nameconv: kept SUB/.nameconv-"), std::string::npos) << out;
+  }
+  uint16_t error;
+  RunShell("cd f && " + Driver() + " check 'C:\\SUB\\94A.DAT' 2>/dev/null", out);
+  EXPECT_EQ(out, "0 " + std::to_string(theirs.size()) + "\n") << "the file is read as it is";
+  (void)error;
+}
+
+TEST_F(InPlaceKills, AFailureAfterTheFirstWritePutsTheOldBytesBackAtOnce) {
+  // A roster that grows, and then one that shrinks; each call of the in-place path from
+  // the first lengthening or overwrite on fails in turn, and the cut fails every time.
+  for (const std::string& fresh : {NewRoster(), NewRoster().substr(0, 3000)}) {
+    WriteHost("new.bin", fresh);
+    PrepareSub();
+    std::string out;
+    ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Rewrite(), out), 0) << out;
+    std::vector<std::pair<std::string, std::string>> faults = {{"ftruncate", "ftruncate:error=EIO"}};
+    bool inPlace = false;
+    for (const Call& c : RewriteCalls("trace.txt")) {
+      inPlace |= c.Name == "pwrite64" || c.Name == "ftruncate";
+      if (inPlace && c.Line.rfind("write(1,", 0) != 0 && c.Name != "exit_group")
+        faults.push_back({c.Name, c.Name + ":error=EIO:when=" + std::to_string(c.Occurrence)});
+    }
+    for (const auto& f : faults) {
+      SCOPED_TRACE(f.second + (fresh.size() > OldRoster().size() ? " (grows)" : " (shrinks)"));
+      PrepareSub();
+      RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + f.first + " -e inject=" + f.second + " " + Rewrite(),
+               out);
+      std::string now = ReadHost("f/SUB/94A.DAT");
+      if (out == "converted\n") {
+        EXPECT_EQ(now, fresh);
+        continue;
+      }
+      EXPECT_EQ(out.rfind("problem ", 0), 0u) << out;
+      EXPECT_TRUE(now == OldRoster()) << "the old bytes at once, not at the next run";
+      EXPECT_EQ(JournalsIn("f/SUB"), 0u);
+      EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
+    }
+  }
+}
+
+TEST_F(InPlaceKills, ADamagedJournalIsKeptAndSaid) {
+  PrepareSub();
+  char journal[64];
+  std::snprintf(journal, sizeof journal, "f/SUB/.nameconv-%llx.jnl",
+                static_cast<unsigned long long>(StatHost("f/SUB/94A.DAT").st_ino));
+  WriteHost(journal, std::string("NCJRNL2\n", 8) + std::string(100, 'x'));  // its header, then nothing whole
+  std::string out;
+  RunShell("cd f && " + Driver() + " check 'C:\\SUB\\94A.DAT' 2>&1", out);
+  EXPECT_NE(out.find("a damaged journal"), std::string::npos) << out;
+  EXPECT_EQ(JournalsIn("f/SUB"), 1u) << "it may be the only copy of the old bytes";
+  EXPECT_EQ(ReadHost("f/SUB/94A.DAT"), OldRoster());
+}
+
+// The order of the system calls that make a replacement durable: the new file synced
+// before it takes the old one's name, the folder synced after.
+TEST_F(Kills, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter) {
+  Prepare(false);
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -y -o ../trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 "
+                     "env ASAN_OPTIONS=detect_leaks=0 " +
+                         Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+                     out),
+            0)
+      << out;
+  ASSERT_EQ(out, "converted\n");
+  std::istringstream lines(ReadHost("trace.txt"));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  size_t rename = calls.size();
+  std::string temp;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind("rename", 0) == 0 && calls[i].find("94A.DAT") != std::string::npos) {
+      rename = i;
+      size_t at = calls[i].find(".nameconv-");
+      temp = calls[i].substr(at, calls[i].find('"', at) - at);
+    }
+  }
+  ASSERT_LT(rename, calls.size()) << ReadHost("trace.txt");
+  bool tempSynced = false, folderSynced = false;
+  for (size_t i = 0; i < rename; ++i)
+    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/" + temp + ">") != std::string::npos;
+  for (size_t i = rename + 1; i < calls.size(); ++i)
+    folderSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f>") != std::string::npos;
+  EXPECT_TRUE(tempSynced) << "fsync of " << temp << " before the rename\n" << ReadHost("trace.txt");
+  EXPECT_TRUE(folderSynced) << "fsync of the folder after the rename\n" << ReadHost("trace.txt");
+}
+
 TEST_F(Kills, AFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
   // In a container every run may get the same process number: what an earlier run of
   // that number left must not be taken for this run's own.

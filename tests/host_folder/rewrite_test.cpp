@@ -66,6 +66,20 @@ TEST_F(Rewrite, AFileWithTwoHardLinksIsRewrittenInPlaceUnderBothNames) {
   EXPECT_EQ(HostNames(), (Names{"94A.DAT", "other"})) << "no journal and no temporary file left";
 }
 
+TEST_F(Rewrite, AFileRenamedOverAHardLinkedOneMeanwhileIsRefusedAndUntouched) {
+  WriteHost("94A.DAT", "old, with two names");
+  ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+  uint16_t h, done;
+  ASSERT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+  ASSERT_EQ(machine::WriteFile(h, "new", 3, done), 0);
+  WriteHost("theirs.tmp", "another program's file");
+  ASSERT_EQ(rename("theirs.tmp", "94A.DAT"), 0);  // between the create and the close
+  EXPECT_EQ(machine::CloseFile(h), 5);
+  EXPECT_EQ(ReadHost("94A.DAT"), "another program's file");
+  EXPECT_EQ(ReadHost("94B.DAT"), "old, with two names");
+  EXPECT_EQ(HostNames(), (Names{"94A.DAT", "94B.DAT"}));
+}
+
 TEST_F(Rewrite, ModeAndOwnerAreKept) {
   if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   WriteHost("94A.DAT", "old");
