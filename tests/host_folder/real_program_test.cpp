@@ -1,9 +1,11 @@
 // The real program on drive C:, in a terminal: what odd host names look like in the
 // picker, a full disk, and a kill at the system calls of its rewrite.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -122,6 +124,38 @@ TEST_F(RealProgram, AFullDiskStopsWithTheRunTimeErrorAndKeepsTheOldRoster) {
   EXPECT_EQ(ReadHost("rc"), "101\n");
   EXPECT_EQ(HostNames("out"), Names{"94A.DAT"}) << "no temporary file left";
   EXPECT_EQ(ReadHost("out/94A.DAT"), Roster());
+}
+
+TEST_F(RealProgram, ARosterTooLargeForTheHeapIsRefusedAtOnceAndUntouched) {
+  // 2 GiB with no block on disk: read through, it would take many seconds.
+  int fd = open("94BIG.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{2} << 30), 0);
+  close(fd);
+  struct stat before = StatHost("94BIG.DAT");
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = root_;
+  ASSERT_TRUE(s.Start(kProgram, {}, o));
+  ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
+  s.Type("94");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "94BIG"); })) << s.Screen().Dump();
+  s.Pump(50);
+  auto chosen = std::chrono::steady_clock::now();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "File has NOT been converted"); }, 10000))
+      << s.Screen().Dump();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  std::printf("2 GiB roster refused after %.3f s\n", seconds);
+  RecordProperty("refusal_ms", static_cast<int>(seconds * 1000));
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForExit());
+  struct stat after = StatHost("94BIG.DAT");
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_blocks, before.st_blocks);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(HostNames(), Names{"94BIG.DAT"});
 }
 
 // The system calls of the rewrite in a trace of the program: from the first call of
