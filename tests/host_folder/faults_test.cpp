@@ -379,6 +379,29 @@ TEST_F(InPlaceKills, AKillAtAnyWriteIsFinishedByTheNextStartWhereverItBegins) {
   EXPECT_GT(mixtures, 0) << "some kills left a mixture that only the journal could undo";
 }
 
+TEST_F(InPlaceKills, AKillWhileTheOldBytesArePutBackIsFinishedTooAtTheNextStart) {
+  std::string fresh;  // long enough for several writes, and longer than the old roster
+  while (fresh.size() < 200000) fresh += NewRoster();
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=2 " +
+               Rewrite(),
+           out);
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  // The next start puts the old bytes back and is killed before it cuts the file.
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Driver() + " check 'C:\\OTHER.DAT'",
+           out);
+  std::string now = ReadHost("f/SUB/94A.DAT");
+  ASSERT_EQ(now.substr(0, OldRoster().size()), OldRoster()) << "the old bytes are back, the cut is not";
+  ASSERT_GT(now.size(), OldRoster().size());
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  StartElsewhere(out);
+  EXPECT_TRUE(ReadHost("f/SUB/94A.DAT") == OldRoster()) << out;
+  EXPECT_EQ(LeftAnywhere(), Names{}) << out;
+}
+
 TEST_F(InPlaceKills, AJournalIsNotPlayedOverWhatAnotherProgramWroteSince) {
   const std::string fresh = NewRoster().substr(0, 3000);
   WriteHost("new.bin", fresh);

@@ -130,35 +130,28 @@ Reading ReadJournal(int fd, off_t size, JournalHead& h) {
 
 enum Match { kLeftByIt, kChangedSince, kMatchUnreadable };
 
-// Whether the file holds what the rewrite could have left: the old bytes, the new ones,
-// or the new ones over a first part of the old, the file at its old length or, when it
-// grows, at its new one (it is made that long, with zeros past the old bytes, first).
+// Whether the file holds what the rewrite, or the putting back of its old bytes, could
+// have left: both write from the start on, so every byte is the old one or the new one
+// at its place (zero past the old end while a growing file is lengthened first), and
+// the length lies between the old and the new one. Another program's bytes are not.
 Match LeftByTheRewrite(int journalFd, const JournalHead& h, int target, uint64_t size) {
-  uint64_t prefix = 0;      // how many first bytes are new
-  bool prefixOpen = true;
-  uint64_t lastOld = 0;     // one past the last byte that is not old (zeros past the old end)
+  uint64_t shorter = h.OldLength < h.NewLength ? h.OldLength : h.NewLength;
+  uint64_t longer = h.OldLength > h.NewLength ? h.OldLength : h.NewLength;
+  if (size < shorter || size > longer) return kChangedSince;
   for (uint64_t at = 0; at < size;) {
     size_t n = size - at < kPiece ? static_cast<size_t>(size - at) : kPiece;
     if (!PreadAll(target, fileBytes, n, static_cast<off_t>(at))) return kMatchUnreadable;
     size_t oldN = at >= h.OldLength ? 0 : h.OldLength - at < n ? static_cast<size_t>(h.OldLength - at) : n;
     size_t newN = at >= h.NewLength ? 0 : h.NewLength - at < n ? static_cast<size_t>(h.NewLength - at) : n;
     if (oldN && !PreadAll(journalFd, oldBytes, oldN, h.OldAt() + static_cast<off_t>(at))) return kMatchUnreadable;
-    if (newN && prefixOpen && !PreadAll(journalFd, newBytes, newN, h.NewAt() + static_cast<off_t>(at)))
-      return kMatchUnreadable;
+    if (newN && !PreadAll(journalFd, newBytes, newN, h.NewAt() + static_cast<off_t>(at))) return kMatchUnreadable;
     for (size_t i = 0; i < n; ++i) {
-      if (prefixOpen) {
-        if (i < newN && fileBytes[i] == newBytes[i]) prefix = at + i + 1;
-        else prefixOpen = false;
-      }
       char old = i < oldN ? oldBytes[i] : '\0';
-      if (fileBytes[i] != old) lastOld = at + i + 1;
+      if (fileBytes[i] != old && !(i < newN && fileBytes[i] == newBytes[i])) return kChangedSince;
     }
     at += n;
   }
-  uint64_t longer = h.OldLength > h.NewLength ? h.OldLength : h.NewLength;
-  bool left = (size == h.OldLength && lastOld == 0) || (size == h.NewLength && prefix == h.NewLength) ||
-              (size == longer && lastOld <= (prefix < h.NewLength ? prefix : h.NewLength));
-  return left ? kLeftByIt : kChangedSince;
+  return kLeftByIt;
 }
 
 void NoteKept(int folderFd, const char* journalName, const char* why) {
@@ -337,7 +330,7 @@ bool RestoreFromJournal(int journalFd, off_t data, uint64_t length, int targetFd
     }
     at += static_cast<uint64_t>(got);
   }
-  // A file that kept its old length needs no cut: the old bytes are back without one.
+  // A file at its old length needs no cut: the old bytes are back without one.
   struct stat st;
   if (fstat(targetFd, &st) != 0) return false;
   if (static_cast<uint64_t>(st.st_size) != length && ftruncate(targetFd, static_cast<off_t>(length)) != 0) return false;

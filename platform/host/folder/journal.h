@@ -37,8 +37,8 @@ bool MarkJournalDone(int journalFd);
 
 // Plays back a journal left by an ended run, in folderFd; true when it is gone
 // afterwards (or there is none). It is played back only when its file holds what that
-// rewrite could have left (the old bytes, the new ones, or the new ones over a first
-// part of the old); a journal that is damaged or cannot be read, or whose file holds
+// rewrite could have left (each byte the old or the new one, at a length between
+// theirs); a journal that is damaged or cannot be read, or whose file holds
 // anything else, stays, and a note says so. A file that is not a journal of this
 // program's is left alone.
 bool PlayBackJournal(int folderFd, const char* journalName);

@@ -220,15 +220,16 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
     MakeTempName(r.TempName);
     MakeJournalWorkName(r.TempName, r.JournalWorkName);
     if (!WritePendingRecord(r.FolderFd, r.TempName, r.JournalWorkName, journalName, r.Record)) {
-      e = DosErrorFromErrno(errno);
-      if (errno == EEXIST) continue;
+      int error = errno;
+      e = DosErrorFromErrno(error);
+      if (error == EEXIST) continue;
       break;
     }
     SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
     fd = CreateTempFile(r.FolderFd, r.TempName);
     if (fd >= 0) break;
-    e = DosErrorFromErrno(errno);
     int error = errno;
+    e = DosErrorFromErrno(error);
     SetPhase(r, kNoReplacement);
     DropPendingRecord(r.Record);
     if (error != EEXIST) break;
