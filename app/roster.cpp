@@ -1,6 +1,8 @@
 #include "app/roster.h"
 
 #include "app/held_text.h"
+#include "platform/machine.h"
+#include "platform/program.h"
 
 RosterLine RosterTable[RosterRows];
 
@@ -12,6 +14,9 @@ uint32_t rowOverflow[RosterRows];
 
 constexpr unsigned kChunk = 128;
 constexpr uint32_t kAllHeld = 0xFFFFFFFFu;
+constexpr uint8_t kAnyFile = 0x27;  // read-only, hidden, system and archive files alike
+constexpr uint32_t kBreakEvery = 16u << 10;
+uint32_t readSinceBreakCheck = 0;
 
 // Copies the next count held bytes (or all that are left) into the file.
 void WriteHeldBytes(TextFile& file, uint32_t count) {
@@ -26,10 +31,38 @@ void WriteHeldBytes(TextFile& file, uint32_t count) {
   }
 }
 
+// A file that cannot fit is refused before a byte of it is read: the table holds at most
+// its roster, the heap the rest. Its size comes from its directory entry.
+bool TooLargeToHold(TextFile& file) {
+  char path[80];
+  file.Name.ToAsciiz(path, sizeof path);
+  machine::SearchRecord entry;
+  if (machine::FindFirst(path, kAnyFile, entry) != 0) return false;  // the read will tell
+  uint32_t blocks = machine::HeapMaxAvail() / sizeof(HeldBlock);
+  uint32_t room = RosterRows * (RosterWidth + 2);
+  uint32_t heldRoom = blocks * HeldBlockSize;
+  return entry.Size > room && entry.Size - room > heldRoom;
+}
+
+// Ctrl-C is honoured during a long read, every kBreakEvery bytes.
+void NoticeBreakWhileReading(unsigned bytes) {
+  readSinceBreakCheck += bytes;
+  if (readSinceBreakCheck < kBreakEvery) return;
+  readSinceBreakCheck = 0;
+  if (machine::BreakPressed()) BreakProgram();
+}
+
+bool GiveUp() {
+  ReleaseRosterText();
+  return false;
+}
+
 }  // namespace
 
 bool LoadRoster(TextFile& file) {
-  ReleaseHeldText(beyondRoster);
+  ReleaseRosterText();
+  for (RosterLine& row : RosterTable) row.Length = 0;
+  if (TooLargeToHold(file)) return false;
   char chunk[kChunk];
   bool inRoster = true;
   for (unsigned i = 0; i < RosterRows; ++i) {
@@ -39,21 +72,23 @@ bool LoadRoster(TextFile& file) {
     if (!inRoster) HoldBytes(beyondRoster, row.Chars, row.Length);
     uint32_t overflow = 0;
     while (unsigned n = ReadLineChars(file, chunk, kChunk)) {
-      if (!HoldBytes(beyondRoster, chunk, n)) break;  // the skip below drops the rest
+      if (!HoldBytes(beyondRoster, chunk, n)) return GiveUp();
       overflow += n;
+      NoticeBreakWhileReading(n);
     }
     rowOverflow[i] = inRoster ? overflow : 0;
     uint8_t lineEnd = SkipToNextLine(file);
     if (!inRoster) HoldBytes(beyondRoster, "\r\n", lineEnd);
     CheckIoError();
+    if (beyondRoster.Short) return GiveUp();
   }
-  while (!beyondRoster.Short) {
-    unsigned n = ReadRawChars(file, chunk, kChunk);
-    if (n == 0) break;
-    HoldBytes(beyondRoster, chunk, n);
+  // The rest as it stands, from a Ctrl-Z on too: it comes back after the roster.
+  while (unsigned n = ReadBinaryChars(file, chunk, kChunk)) {
+    if (!HoldBytes(beyondRoster, chunk, n)) return GiveUp();
+    NoticeBreakWhileReading(n);
   }
   CheckIoError();
-  return !beyondRoster.Short;
+  return true;
 }
 
 bool IsEndOfRoster(const RosterLine& line) {

@@ -19,8 +19,10 @@ extern RosterLine RosterTable[RosterRows];
 
 // Fills every row from a file open for reading, and holds in heap blocks what lies
 // beyond the roster (the rest of over-long roster lines, the end-of-roster line and
-// all after it, up to a Ctrl-Z). A read error stops the program with the report.
-// False when the heap could not hold all of it: nothing is held then.
+// all after it; a Ctrl-Z ends the roster, and it and every byte after it are held as
+// they stand). A read error stops the program with the report, Ctrl-C with the break.
+// False when the heap could not hold all of it: nothing is held then, and a file whose
+// size says so at once is not read at all.
 bool LoadRoster(TextFile& file);
 
 // Positions 1 to 5 are spaces (positions past the end count as spaces).

@@ -182,6 +182,15 @@ unsigned ReadRawChars(TextFile& file, char* chars, unsigned max) {
   return taken;
 }
 
+unsigned ReadBinaryChars(TextFile& file, char* chars, unsigned max) {
+  if (!ReadyForReading(file)) return 0;
+  unsigned taken = 0;
+  while (taken < max && FillInput(file)) {
+    while (taken < max && file.BufferPos < file.BufferEnd) chars[taken++] = file.Buffer[file.BufferPos++];
+  }
+  return taken;
+}
+
 void WriteFileChars(TextFile& file, const char* chars, unsigned count) {
   if (!ReadyForWriting(file)) return;
   for (unsigned i = 0; i < count; ++i) {

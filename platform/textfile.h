@@ -59,6 +59,8 @@ uint8_t SkipToNextLine(TextFile& file);
 // Bytes as they stand, line ends included, up to but not including a Ctrl-Z.
 // Returns how many were taken; 0 at a Ctrl-Z or the end.
 unsigned ReadRawChars(TextFile& file, char* chars, unsigned max);
+// Bytes as they stand, Ctrl-Z and all after it included, up to max; 0 at the end.
+unsigned ReadBinaryChars(TextFile& file, char* chars, unsigned max);
 
 void WriteFileChars(TextFile& file, const char* chars, unsigned count);
 template <unsigned N>

@@ -1,6 +1,6 @@
 // Any file content through LoadRoster and WriteRoster on the sim disk. The result must
 // be the roster lines converted, each with its characters past the 92nd, and then every
-// byte after the roster as it stood, up to a Ctrl-Z. A file whose rest does not fit the
+// byte after the roster as it stood, from a Ctrl-Z on too. A file whose rest does not fit the
 // heap must stay untouched. No heap block may be left over.
 #include <cstdint>
 #include <cstdio>
@@ -40,7 +40,9 @@ std::string NameRule(const std::string& first92) {
 
 // What the rewrite must give, worked out on the bytes directly.
 std::string Expected(const std::string& content) {
-  const std::string text = content.substr(0, content.find('\x1a'));
+  const size_t ctrlZ = content.find('\x1a');
+  const std::string text = content.substr(0, ctrlZ);
+  const std::string tail = ctrlZ == std::string::npos ? std::string() : content.substr(ctrlZ);
   std::string out;
   size_t pos = 0;
   for (unsigned row = 0; row < RosterRows; ++row) {
@@ -57,7 +59,7 @@ std::string Expected(const std::string& content) {
       if (pos < text.size() && text[pos] == '\n') ++pos;
     }
   }
-  return out + text.substr(pos);
+  return out + text.substr(pos) + tail;
 }
 
 void Bind(TextFile& f) {

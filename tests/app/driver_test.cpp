@@ -160,7 +160,7 @@ TEST_F(DriverTest, ConvertsTheChosenFileAndShowsTheScreenOfTheTable) {
   // ARCHIVE, 94EAST.DAT, 94WEST.DAT: two Downs reach the third.
   DriverRun run = Run(K("94") + kDown + kDown + kEnter);  // no Enter for the exit prompt
   ASSERT_FALSE(run.waiting.empty()) << "waits at the exit prompt";
-  EXPECT_EQ(sim::FileContent("C:\\94WEST.DAT"), kAfter + rest);
+  EXPECT_EQ(sim::FileContent("C:\\94WEST.DAT"), kAfter + rest + "\x1a" "after the end") << "the Ctrl-Z and all after it come back";
   EXPECT_EQ(sim::FileContent("C:\\94EAST.DAT"), kBefore);
   EXPECT_EQ(sim::OpenHandles(), 0);
   EXPECT_EQ(sim::HeapBlocksInUse(), 0) << "the picker's and the roster's blocks are given back";

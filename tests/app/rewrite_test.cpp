@@ -119,8 +119,6 @@ TEST_F(RewriteTest, RosterLinesAsTheNameRuleMakesThem) {
   const std::vector<Case> cases = {
       {"empty file gives length 0", "", ""},
       {"30 lines without an end line", Players(1, 30, false), Players(1, 30, true)},
-      {"Ctrl-Z ends the file", kQ + "\r\n\x1a" + kM + "\r\n", kQc + "\r\n"},
-      {"Ctrl-Z mid-line", kQ + "\x1a" "\r\n" + kM + "\r\n", kQc + "\r\n"},
       {"exactly 92 characters", l92 + "\r\n" + kM + "\r\n", l92c + "\r\n" + kMc + "\r\n"},
       {"LF-only lines are one line", kQ + "\n" + kM + "\n", kQc + "\n" + kM + "\n\r\n"},
       {"CR alone becomes CR LF", kQ + "\r" + kM + "\r", kQc + "\r\n" + kMc + "\r\n"},
@@ -157,9 +155,8 @@ TEST_F(RewriteTest, EveryByteBeyondTheRosterComesBack) {
   const std::string l120 = kQ + pad + overflow;
   const std::string l120c = kQc + pad + overflow;
 
-  std::string binary;  // every byte but Ctrl-Z
-  for (int b = 0; b < 256; ++b)
-    if (b != 26) binary += static_cast<char>(b);
+  std::string binary;  // every byte value
+  for (int b = 0; b < 256; ++b) binary += static_cast<char>(b);
   std::string bigTail;
   for (int i = 0; i < 400; ++i) bigTail += "note " + std::to_string(i) + ", Q\r";
 
@@ -174,7 +171,6 @@ TEST_F(RewriteTest, EveryByteBeyondTheRosterComesBack) {
       {"file ending without CR LF", kQ + "\r\n\r\nnotes without an end",
        kQc + "\r\n\r\nnotes without an end"},
       {"end line ending the file without CR LF", kQ + "\r\n     ", kQc + "\r\n     "},
-      {"Ctrl-Z in the rest", kQ + "\r\n\r\nnotes\x1ajunk\r\n", kQc + "\r\n\r\nnotes"},
       {"long end line", kQ + "\r\n     " + std::string(150, 'e') + "\r\nmore",
        kQc + "\r\n     " + std::string(150, 'e') + "\r\nmore"},
       {"every byte value in the rest", kQ + "\r\n\r\n" + binary, kQc + "\r\n\r\n" + binary},
@@ -191,6 +187,68 @@ TEST_F(RewriteTest, EveryByteBeyondTheRosterComesBack) {
     SetUp();
     EXPECT_EQ(Rewrite(c.before), c.after) << c.name;
   }
+}
+
+TEST_F(RewriteTest, ACtrlZEndsTheRosterAndItAndAllAfterItComeBack) {
+  std::string binary;  // 5,000 bytes of every value, a Ctrl-Z at byte 288
+  for (int i = 0; i < 5000; ++i) binary += static_cast<char>(i == 287 ? 26 : (i * 7 + 3) % 256 == 26 ? 0 : (i * 7 + 3) % 256);
+  binary[0] = 'B';
+  const std::string tail = std::string("\x1a\x00\xff\x1a", 4) + kM + "\r\n\xff";
+  const std::vector<Case> cases = {
+      {"after the roster", kQ + "\r\n" + tail, kQc + "\r\n" + tail},
+      {"ending a roster line", kQ + tail, kQc + "\r\n" + tail},
+      {"after the end-of-roster line", kQ + "\r\n     \r\nnotes" + tail, kQc + "\r\n     \r\nnotes" + tail},
+      {"as the first byte", tail, tail},
+      {"alone", "\x1a", "\x1a"},
+      {"after 50 lines", Players(1, 50, false) + tail, Players(1, 50, true) + tail},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(Rewrite(c.before), c.after) << c.name;
+  }
+  SetUp();
+  const std::string out = Rewrite(binary);
+  ASSERT_GE(out.size(), 5000u);
+  EXPECT_EQ(out.substr(out.size() - (5000 - 287)), binary.substr(287)) << "every byte from the Ctrl-Z on";
+}
+
+TEST_F(RewriteTest, AFileTooLargeForTheHeapIsRefusedWithoutBeingRead) {
+  sim::SetHeapBudget(64 * sizeof(HeldBlock));
+  sim::AddListedFile(kPath, 0x7FFFFFFFu);  // 2 GiB as its entry says
+  sim::FailRead(kPath, 30);                // any read would stop the program with the report
+  TextFile f;
+  BindTextFile(f, kPath.c_str(), static_cast<unsigned>(kPath.size()));
+  OpenTextForReading(f);
+  ASSERT_EQ(TakeIoError(), 0);
+  bool held = true;
+  sim::RunResult r = sim::Run([&] { held = LoadRoster(f); });
+  EXPECT_FALSE(r.Ended) << r.StandardOutput;
+  EXPECT_FALSE(held);
+  EXPECT_EQ(TakeIoError(), 0) << "nothing was read";
+  EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+  CloseTextFile(f);
+}
+
+TEST_F(RewriteTest, CtrlCStopsALongRead) {
+  std::string big = kQ + "\r\n\r\n";
+  while (big.size() < (1u << 20)) big += "a rest that takes a while to read, Q\r\n";
+  sim::SetHeapBudget(4u << 20);
+  sim::AddFile(kPath, big);
+  TextFile f;
+  BindTextFile(f, kPath.c_str(), static_cast<unsigned>(kPath.size()));
+  OpenTextForReading(f);
+  ASSERT_EQ(TakeIoError(), 0);
+  sim::PressBreak();
+  sim::RunResult r = sim::Run([&] { LoadRoster(f); });
+  EXPECT_TRUE(r.Ended);
+  EXPECT_EQ(r.ExitCode, 255);
+  EXPECT_EQ(sim::FileContent(kPath), big);
+  ReleaseRosterText();  // what the stopped read held, while the sim heap still knows it
+  bool held = false;
+  SetUp();
+  sim::SetHeapBudget(4u << 20);
+  EXPECT_EQ(Rewrite(big, &held).size(), big.size()) << "the same file without a break fits";
+  EXPECT_TRUE(held);
 }
 
 TEST_F(RewriteTest, NoHeapIsNeededWhenNothingLiesBeyondTheRoster) {

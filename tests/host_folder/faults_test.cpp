@@ -273,8 +273,19 @@ TEST_F(Kills, AFailureAtAnyCallOfARewriteInPlaceIsReportedAsItEnds) { FailAtEver
 TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
   // The runs are those of the file's owner, not root, so that a file without write
   // permission cannot be written back.
+  if (getuid() != 0) GTEST_SKIP() << "needs root: the runs are made as another user (uid 65534)";
+  // What that user runs is copied where it can reach it (the build may be in a folder
+  // only its owner enters), with a state folder of its own.
+  std::string out;
+  ASSERT_EQ(RunShell("mkdir bin && cp '" + Driver() + "' bin/ && mkdir '" + state_ + "/owner' && chown 65534:65534 '" +
+                         state_ + "/owner' && chmod 0755 '" + state_ + "' . bin 2>&1",
+                     out),
+            0)
+      << out;
+  const std::string driver = root_ + "/bin/rewrite_driver";
   // A sanitizer's leak check cannot run under ptrace.
-  const std::string asOwner = "env ASAN_OPTIONS=detect_leaks=0 setpriv --reuid 65534 --regid 65534 --clear-groups ";
+  const std::string asOwner = "env ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME='" + state_ +
+                              "/owner' setpriv --reuid 65534 --regid 65534 --clear-groups ";
   struct Case {
     const char* what;
     const char* before;   // done to the folder before the next run
@@ -285,32 +296,221 @@ TEST_F(Kills, AJournalThatCannotBePlayedBackYetStaysAndItsFileIsNotRead) {
   };
   const std::string fresh = NewRoster().substr(0, 3000);
   WriteHost("new.bin", fresh);
-  std::string out;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(true);
-    ASSERT_EQ(RunShell("chown -R 65534:65534 f && chmod 0755 .", out), 0) << out;
+    ASSERT_EQ(RunShell("chown -R 65534:65534 f", out), 0) << out;
     // Killed between the overwrite and the cut to length: a mixture that only the
     // journal can undo.
     RunShell("cd f && exec " + asOwner + "strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
-                 Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+                 driver + " rewrite 'C:\\94A.DAT' ../new.bin",
              out);
     std::string mixture = ReadHost("f/94A.DAT");
     ASSERT_NE(mixture, OldRoster());
     ASSERT_NE(mixture, fresh);
     ASSERT_EQ(JournalsIn("f"), 1u);
     RunShell(std::string(c.before) + " 2>&1", out);
-    ASSERT_EQ(RunShell("cd f && " + asOwner + "strace -qq -o /dev/null " + c.inject + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    ASSERT_EQ(RunShell("cd f && " + asOwner + "strace -qq -o /dev/null " + c.inject + driver + " check 'C:\\94A.DAT'", out), 0);
     EXPECT_NE(out.rfind("0 ", 0), 0u) << "a file with a journal still to play back is not read: " << out;
     EXPECT_EQ(JournalsIn("f"), 1u) << "the journal is the only copy of the old bytes";
-    ASSERT_EQ(RunShell("chmod 0644 f/94A.DAT && cd f && " + asOwner + Driver() + " check 'C:\\94A.DAT'", out), 0);
+    ASSERT_EQ(RunShell("chmod 0644 f/94A.DAT && cd f && " + asOwner + driver + " check 'C:\\94A.DAT'", out), 0);
     EXPECT_EQ(out, "0 " + std::to_string(OldRoster().size()) + "\n");
     EXPECT_TRUE(ReadHost("f/94A.DAT") == OldRoster());
     EXPECT_EQ(Leftovers("f"), Names{});
   }
 }
 
-TEST_F(Kills, ATemporaryFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
+// A hard-linked roster in SUB of drive C:, rewritten by a run started in C:'s root.
+class InPlaceKills : public Kills {
+ protected:
+  void PrepareSub() {
+    std::string out;
+    RunShell("rm -rf f && mkdir -p f/SUB", out);
+    WriteHost("f/SUB/94A.DAT", OldRoster());
+    ASSERT_EQ(link("f/SUB/94A.DAT", "f/SUB/94B.DAT"), 0);
+    WriteHost("f/OTHER.DAT", "another file");
+  }
+  std::string Rewrite() const {
+    return "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " rewrite 'C:\\SUB\\94A.DAT' ../new.bin";
+  }
+  // A complete later run in C:'s root that never lists or opens anything in SUB.
+  std::string StartElsewhere(std::string& out) const {
+    RunShell("cd f && " + Driver() + " check 'C:\\OTHER.DAT' 2>&1", out);
+    return out;
+  }
+  std::vector<std::string> LeftAnywhere() {
+    std::vector<std::string> all = Leftovers("f/SUB");
+    for (const std::string& n : Leftovers("f")) all.push_back(n);
+    for (const std::string& n : HostNames(state_ + "/nameconv/pending")) all.push_back("record " + n);
+    return all;
+  }
+};
+
+TEST_F(InPlaceKills, AKillAtAnyWriteIsFinishedByTheNextStartWhereverItBegins) {
+  const std::string fresh = NewRoster().substr(0, 3000);  // shorter: a cut left undone is a mixture
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Rewrite(), out), 0) << out;
+  ASSERT_EQ(out, "converted\n");
+  std::vector<Call> writes;
+  bool inPlace = false;
+  for (const Call& c : RewriteCalls("trace.txt")) {
+    inPlace |= c.Name == "pwrite64";
+    if (inPlace && (c.Name == "pwrite64" || c.Name == "ftruncate" || c.Name == "fsync" || c.Name == "unlinkat"))
+      writes.push_back(c);
+  }
+  ASSERT_GE(writes.size(), 3u);
+  int mixtures = 0;
+  for (const Call& c : writes) {
+    SCOPED_TRACE("SIGKILL at " + c.Line);
+    PrepareSub();
+    RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + c.Name +
+                 ":signal=SIGKILL:when=" + std::to_string(c.Occurrence) + " " + Rewrite(),
+             out);
+    std::string now = ReadHost("f/SUB/94A.DAT");
+    mixtures += now != OldRoster() && now != fresh;
+    StartElsewhere(out);
+    now = ReadHost("f/SUB/94A.DAT");
+    EXPECT_TRUE(now == OldRoster() || now == fresh) << "old or new, never a mixture";
+    EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
+    EXPECT_EQ(LeftAnywhere(), Names{}) << "no journal, temporary file or record left anywhere";
+  }
+  EXPECT_GT(mixtures, 0) << "some kills left a mixture that only the journal could undo";
+}
+
+TEST_F(InPlaceKills, AKillWhileTheOldBytesArePutBackIsFinishedTooAtTheNextStart) {
+  std::string fresh;  // long enough for several writes, and longer than the old roster
+  while (fresh.size() < 200000) fresh += NewRoster();
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=pwrite64 -e inject=pwrite64:signal=SIGKILL:when=2 " +
+               Rewrite(),
+           out);
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  // The next start puts the old bytes back and is killed before it cuts the file.
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Driver() + " check 'C:\\OTHER.DAT'",
+           out);
+  std::string now = ReadHost("f/SUB/94A.DAT");
+  ASSERT_EQ(now.substr(0, OldRoster().size()), OldRoster()) << "the old bytes are back, the cut is not";
+  ASSERT_GT(now.size(), OldRoster().size());
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  StartElsewhere(out);
+  EXPECT_TRUE(ReadHost("f/SUB/94A.DAT") == OldRoster()) << out;
+  EXPECT_EQ(LeftAnywhere(), Names{}) << out;
+}
+
+TEST_F(InPlaceKills, AJournalIsNotPlayedOverWhatAnotherProgramWroteSince) {
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  // Killed between the overwrite and the cut to length: a mixture and its journal.
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Rewrite(),
+           out);
+  ASSERT_EQ(JournalsIn("f/SUB"), 1u);
+  ino_t inode = StatHost("f/SUB/94A.DAT").st_ino;
+  // Another program (an editor that keeps the inode, a copy from a backup) writes the file.
+  const std::string theirs = "the other program's roster\r\n";
+  ASSERT_EQ(RunShell("printf 'the other program'\\''s roster\\r\\n' > f/SUB/94A.DAT", out), 0) << out;
+  ASSERT_EQ(StatHost("f/SUB/94A.DAT").st_ino, inode);
+  for (int start = 0; start < 2; ++start) {  // Esc at once, and again: it keeps saying so
+    StartElsewhere(out);
+    EXPECT_EQ(ReadHost("f/SUB/94A.DAT"), theirs) << "the other program's bytes stay";
+    EXPECT_EQ(JournalsIn("f/SUB"), 1u) << "the journal stays";
+    EXPECT_NE(out.find("SUB/94A.DAT was changed by another program"), std::string::npos) << out;
+    EXPECT_NE(out.find("nameconv: kept SUB/.nameconv-"), std::string::npos) << out;
+  }
+  uint16_t error;
+  RunShell("cd f && " + Driver() + " check 'C:\\SUB\\94A.DAT' 2>/dev/null", out);
+  EXPECT_EQ(out, "0 " + std::to_string(theirs.size()) + "\n") << "the file is read as it is";
+  (void)error;
+}
+
+TEST_F(InPlaceKills, AFailureAfterTheFirstWritePutsTheOldBytesBackAtOnce) {
+  // A roster that grows, and then one that shrinks; each call of the in-place path from
+  // the first lengthening or overwrite on fails in turn, and the cut fails every time.
+  for (const std::string& fresh : {NewRoster(), NewRoster().substr(0, 3000)}) {
+    WriteHost("new.bin", fresh);
+    PrepareSub();
+    std::string out;
+    ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Rewrite(), out), 0) << out;
+    std::vector<std::pair<std::string, std::string>> faults = {{"ftruncate", "ftruncate:error=EIO"}};
+    bool inPlace = false;
+    for (const Call& c : RewriteCalls("trace.txt")) {
+      inPlace |= c.Name == "pwrite64" || c.Name == "ftruncate";
+      if (inPlace && c.Line.rfind("write(1,", 0) != 0 && c.Name != "exit_group")
+        faults.push_back({c.Name, c.Name + ":error=EIO:when=" + std::to_string(c.Occurrence)});
+    }
+    for (const auto& f : faults) {
+      SCOPED_TRACE(f.second + (fresh.size() > OldRoster().size() ? " (grows)" : " (shrinks)"));
+      PrepareSub();
+      RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + f.first + " -e inject=" + f.second + " " + Rewrite(),
+               out);
+      std::string now = ReadHost("f/SUB/94A.DAT");
+      if (out == "converted\n") {
+        EXPECT_EQ(now, fresh);
+        continue;
+      }
+      EXPECT_EQ(out.rfind("problem ", 0), 0u) << out;
+      EXPECT_TRUE(now == OldRoster()) << "the old bytes at once, not at the next run";
+      EXPECT_EQ(JournalsIn("f/SUB"), 0u);
+      EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
+    }
+  }
+}
+
+TEST_F(InPlaceKills, ADamagedJournalIsKeptAndSaid) {
+  PrepareSub();
+  char journal[64];
+  std::snprintf(journal, sizeof journal, "f/SUB/.nameconv-%llx.jnl",
+                static_cast<unsigned long long>(StatHost("f/SUB/94A.DAT").st_ino));
+  WriteHost(journal, std::string("NCJRNL2\n", 8) + std::string(100, 'x'));  // its header, then nothing whole
+  std::string out;
+  RunShell("cd f && " + Driver() + " check 'C:\\SUB\\94A.DAT' 2>&1", out);
+  EXPECT_NE(out.find("a damaged journal"), std::string::npos) << out;
+  EXPECT_EQ(JournalsIn("f/SUB"), 1u) << "it may be the only copy of the old bytes";
+  EXPECT_EQ(ReadHost("f/SUB/94A.DAT"), OldRoster());
+}
+
+// The order of the system calls that make a replacement durable: the new file synced
+// before it takes the old one's name, the folder synced after.
+TEST_F(Kills, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter) {
+  Prepare(false);
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -y -o ../trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 "
+                     "env ASAN_OPTIONS=detect_leaks=0 " +
+                         Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+                     out),
+            0)
+      << out;
+  ASSERT_EQ(out, "converted\n");
+  std::istringstream lines(ReadHost("trace.txt"));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  size_t rename = calls.size();
+  std::string temp;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].rfind("rename", 0) == 0 && calls[i].find("94A.DAT") != std::string::npos) {
+      rename = i;
+      size_t at = calls[i].find(".nameconv-");
+      temp = calls[i].substr(at, calls[i].find('"', at) - at);
+    }
+  }
+  ASSERT_LT(rename, calls.size()) << ReadHost("trace.txt");
+  bool tempSynced = false, folderSynced = false;
+  for (size_t i = 0; i < rename; ++i)
+    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/" + temp + ">") != std::string::npos;
+  for (size_t i = rename + 1; i < calls.size(); ++i)
+    folderSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f>") != std::string::npos;
+  EXPECT_TRUE(tempSynced) << "fsync of " << temp << " before the rename\n" << ReadHost("trace.txt");
+  EXPECT_TRUE(folderSynced) << "fsync of the folder after the rename\n" << ReadHost("trace.txt");
+}
+
+TEST_F(Kills, AFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
   // In a container every run may get the same process number: what an earlier run of
   // that number left must not be taken for this run's own.
   Prepare(false);
@@ -335,7 +535,9 @@ TEST_F(Kills, ATemporaryFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) 
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadHost("out.txt"), "converted\n");
   EXPECT_TRUE(ReadHost("f/94A.DAT") == NewRoster());
-  EXPECT_EQ(Leftovers("f"), Names{}) << "an earlier run's leftovers go, whatever its number";
+  Names stale;
+  for (int n = 1; n <= 3; ++n) stale.push_back(".nameconv-" + std::to_string(child) + "-" + std::to_string(n) + ".tmp");
+  EXPECT_EQ(Leftovers("f"), stale) << "files that no record of this program's names stay untouched";
 }
 
 }  // namespace

@@ -134,6 +134,11 @@ void FolderTest::SetUp() {
   char tmpl[] = "/tmp/nameconv-folder-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   root_ = tmpl;
+  // The record of rewrites under way goes to a state folder of the test's own.
+  char stateTmpl[] = "/tmp/nameconv-state-XXXXXX";
+  ASSERT_NE(mkdtemp(stateTmpl), nullptr);
+  state_ = stateTmpl;
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
   ASSERT_EQ(chdir(root_.c_str()), 0);
   host::StartFolder();
 }
@@ -142,7 +147,7 @@ void FolderTest::TearDown() {
   host::StartFolder();  // closes what the test left open
   if (chdir(previous_.c_str()) != 0) return;
   std::string out;
-  RunShell("chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "'", out);
+  RunShell("chmod -R u+rwx '" + root_ + "' 2>/dev/null; rm -rf '" + root_ + "' '" + state_ + "'", out);
 }
 
 }  // namespace folder_test

@@ -48,6 +48,7 @@ class FolderTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
   std::string root_;
+  std::string state_;  // XDG_STATE_HOME while the test runs
 
  private:
   std::string previous_;

@@ -1,9 +1,11 @@
 // The real program on drive C:, in a terminal: what odd host names look like in the
 // picker, a full disk, and a kill at the system calls of its rewrite.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -57,10 +59,11 @@ void ConvertFirstRoster(PtySession& s) {
 }
 
 // The next run: the year, then Esc in the picker (which has listed the folder), Enter.
-void ListAndLeave(const std::string& folder) {
+void ListAndLeave(const std::string& folder, const std::string& state) {
   PtySession s(25, 80);
   PtySession::Options o;
   o.Folder = folder;
+  o.Environment = {"XDG_STATE_HOME=" + state};
   ASSERT_TRUE(s.Start(kProgram, {}, o));
   ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
   s.Type("94");
@@ -82,6 +85,7 @@ TEST_F(RealProgram, HostNamesWithControlBytesShowOnlyAsTheirDosNames) {
   PtySession s(25, 80);
   PtySession::Options o;
   o.Folder = root_;
+  o.Environment = {"XDG_STATE_HOME=" + state_};
   ASSERT_TRUE(s.Start(kProgram, {}, o));
   ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
   s.Type("94");
@@ -115,6 +119,7 @@ TEST_F(RealProgram, AFullDiskStopsWithTheRunTimeErrorAndKeepsTheOldRoster) {
   PtySession s(25, 80);
   PtySession::Options o;
   o.Folder = root_;
+  o.Environment = {"XDG_STATE_HOME=" + state_};
   ASSERT_TRUE(s.Start("/usr/bin/unshare", {"-Urm", "/bin/sh", "-e", "run.sh"}, o));
   ConvertFirstRoster(s);
   ASSERT_TRUE(s.WaitForExit());
@@ -122,6 +127,75 @@ TEST_F(RealProgram, AFullDiskStopsWithTheRunTimeErrorAndKeepsTheOldRoster) {
   EXPECT_EQ(ReadHost("rc"), "101\n");
   EXPECT_EQ(HostNames("out"), Names{"94A.DAT"}) << "no temporary file left";
   EXPECT_EQ(ReadHost("out/94A.DAT"), Roster());
+}
+
+TEST_F(RealProgram, ARosterTooLargeForTheHeapIsRefusedAtOnceAndUntouched) {
+  // 2 GiB with no block on disk: read through, it would take many seconds.
+  int fd = open("94BIG.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{2} << 30), 0);
+  close(fd);
+  struct stat before = StatHost("94BIG.DAT");
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = root_;
+  o.Environment = {"XDG_STATE_HOME=" + state_};
+  ASSERT_TRUE(s.Start(kProgram, {}, o));
+  ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
+  s.Type("94");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "94BIG"); })) << s.Screen().Dump();
+  s.Pump(50);
+  auto chosen = std::chrono::steady_clock::now();
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "File has NOT been converted"); }, 10000))
+      << s.Screen().Dump();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - chosen).count();
+  std::printf("2 GiB roster refused after %.3f s\n", seconds);
+  RecordProperty("refusal_ms", static_cast<int>(seconds * 1000));
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForExit());
+  struct stat after = StatHost("94BIG.DAT");
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_blocks, before.st_blocks);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(HostNames(), Names{"94BIG.DAT"});
+}
+
+TEST_F(RealProgram, AJournalKeptOverAnotherProgramsBytesIsSaidOnTheTerminal) {
+  std::string out;
+  if (RunShell("strace -V", out) != 0) GTEST_SKIP() << "no strace here";
+  // A hard-linked roster in SUB, its rewrite in place killed before the cut to length.
+  ASSERT_EQ(mkdir("SUB", 0755), 0);
+  WriteHost("SUB/94A.DAT", Roster());
+  ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
+  WriteHost("new.bin", Roster().substr(0, 3000));
+  RunShell("exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ftruncate "
+           "-e inject=ftruncate:signal=SIGKILL:when=1 " + BinaryFolder() + "/rewrite_driver rewrite 'C:\\SUB\\94A.DAT' new.bin",
+           out);
+  ASSERT_EQ(Leftovers("SUB").size(), 2u) << "a journal and a temporary file";
+  const std::string theirs = "rewritten in place by the game\r\n";
+  ASSERT_EQ(RunShell("printf 'rewritten in place by the game\\r\\n' > SUB/94A.DAT", out), 0);
+  ListAndLeave(root_, state_);  // Esc in the picker: nothing converted
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = root_;
+  o.Environment = {"XDG_STATE_HOME=" + state_};
+  ASSERT_TRUE(s.Start(kProgram, {}, o));
+  ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
+  s.Type("94");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "C:\\94*.dat"); }));
+  s.Pump(50);
+  s.Type("\x1b");
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "Press <ENTER> to Exit program"); }));
+  s.Type("\r");
+  ASSERT_TRUE(s.WaitForExit());
+  s.Pump(100);
+  const std::string dump = s.Screen().Dump();
+  EXPECT_NE(dump.find("nameconv: kept SUB/.nameconv-"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("SUB/94A.DAT was changed by another"), std::string::npos) << dump;
+  EXPECT_EQ(ReadHost("SUB/94A.DAT"), theirs) << "the other program's bytes stay";
+  EXPECT_EQ(Leftovers("SUB").size(), 1u) << "the journal stays; the temporary file is gone";
 }
 
 // The system calls of the rewrite in a trace of the program: from the first call of
@@ -184,6 +258,7 @@ class RealProgramKills : public FolderTest {
     PtySession s(25, 80);
     PtySession::Options o;
     o.Folder = root_ + "/f";
+    o.Environment = {"XDG_STATE_HOME=" + state_};
     ASSERT_TRUE(s.Start("/usr/bin/strace", args, o));
     ConvertFirstRoster(s);
     ASSERT_TRUE(s.WaitForExit(10000));
@@ -227,7 +302,7 @@ TEST_F(RealProgramKills, TheRosterIsTheOldOrTheNewOneAtEachStableCallOfTheRewrit
       if (std::string(signal) == "TERM") {
         EXPECT_EQ(Leftovers("f"), Names{}) << "the signal's way out leaves nothing beside the roster";
       }
-      ListAndLeave(root_ + "/f");  // the next run
+      ListAndLeave(root_ + "/f", state_);  // the next run
       EXPECT_EQ(Leftovers("f"), Names{}) << "the next run leaves no temporary file and no journal";
       now = ReadHost("f/94A.DAT");
       EXPECT_TRUE(now == Roster() || now == converted);

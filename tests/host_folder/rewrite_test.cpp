@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +64,20 @@ TEST_F(Rewrite, AFileWithTwoHardLinksIsRewrittenInPlaceUnderBothNames) {
   EXPECT_EQ(st.st_ino, inode);
   EXPECT_EQ(st.st_nlink, 2u);
   EXPECT_EQ(HostNames(), (Names{"94A.DAT", "other"})) << "no journal and no temporary file left";
+}
+
+TEST_F(Rewrite, AFileRenamedOverAHardLinkedOneMeanwhileIsRefusedAndUntouched) {
+  WriteHost("94A.DAT", "old, with two names");
+  ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+  uint16_t h, done;
+  ASSERT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+  ASSERT_EQ(machine::WriteFile(h, "new", 3, done), 0);
+  WriteHost("theirs.tmp", "another program's file");
+  ASSERT_EQ(rename("theirs.tmp", "94A.DAT"), 0);  // between the create and the close
+  EXPECT_EQ(machine::CloseFile(h), 5);
+  EXPECT_EQ(ReadHost("94A.DAT"), "another program's file");
+  EXPECT_EQ(ReadHost("94B.DAT"), "old, with two names");
+  EXPECT_EQ(HostNames(), (Names{"94A.DAT", "94B.DAT"}));
 }
 
 TEST_F(Rewrite, ModeAndOwnerAreKept) {
@@ -145,18 +160,25 @@ TEST_F(Rewrite, AnAbandonedReplacementLeavesTheOldFileAsItWas) {
   EXPECT_EQ(HostNames(), Names{"94A.DAT"});
 }
 
-TEST_F(Rewrite, LeftoversOfEndedRunsGoAndThoseOfLiveRunsStay) {
+TEST_F(Rewrite, FilesThatOnlyLookLikeLeftoversSurviveAStart) {
+  // A name alone proves nothing: a dead process's number, or a journal's name on a file
+  // that is no journal, may be the user's own.
   pid_t dead = fork();
   if (dead == 0) _exit(0);
   ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
-  std::string deadTemp = ".nameconv-" + std::to_string(dead) + "-1.tmp";
-  std::string liveTemp = ".nameconv-" + std::to_string(getppid()) + "-1.tmp";
-  WriteHost(deadTemp, "half");
-  WriteHost(liveTemp, "busy");
-  WriteHost(".nameconv-notours.tmp", "a user's own file");
+  const Names users = {".nameconv-" + std::to_string(dead) + "-1.tmp", ".nameconv-99999-1.tmp",
+                       ".nameconv-beef.jnl", ".nameconv-notours.tmp"};
+  for (const std::string& n : users) WriteHost(n, "a user's own file");
   WriteHost("94A.DAT", "a");
+  host::StartFolder();
   EXPECT_EQ(SearchNames("*.*", 0x37), (Names{"94A.DAT", "NAMECO~1.TMP"}));
-  EXPECT_EQ(HostNames(), (Names{liveTemp, ".nameconv-notours.tmp", "94A.DAT"}));
+  uint16_t error;
+  EXPECT_EQ(ReadDos("C:\\94A.DAT", error), "a");
+  Names expected = users;
+  expected.push_back("94A.DAT");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(HostNames(), expected);
+  for (const std::string& n : users) EXPECT_EQ(ReadHost(n), "a user's own file") << n;
 }
 
 TEST_F(Rewrite, AFileThatAnotherRunRewritesInPlaceIsNeitherReadNorCreated) {
@@ -176,10 +198,10 @@ TEST_F(Rewrite, AFileThatAnotherRunRewritesInPlaceIsNeitherReadNorCreated) {
   EXPECT_NE(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
   EXPECT_EQ(host::OpenFileHandles(), 0);
   EXPECT_EQ(HostNames(), (Names{journal, "94A.DAT"}));
-  close(held);  // that run is over; its journal was never whole, so the file was never touched
+  close(held);  // that run is over; what it held is no journal of this program's
   EXPECT_EQ(ReadDos("C:\\94A.DAT", error), "half new, half old");
   EXPECT_EQ(error, 0);
-  EXPECT_EQ(HostNames(), Names{"94A.DAT"});
+  EXPECT_EQ(HostNames(), (Names{journal, "94A.DAT"})) << "a file that is no journal is not removed";
 }
 
 }  // namespace

@@ -1,17 +1,10 @@
 #include "platform/host/folder/leftovers.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-namespace folder {
+#include "platform/host/folder/journal.h"
 
-bool PlayBackJournal(int folderFd, const char* journalName);  // journal.cpp
+namespace folder {
 
 namespace {
 
@@ -30,18 +23,16 @@ bool HasSuffix(const char* name, size_t length, const char* suffix) {
   return length > n && std::memcmp(name + length - n, suffix, n) == 0;
 }
 
-// The parts of a temporary file's name: pid and number.
-bool IsTempName(const char* name, size_t length, long& pid) {
-  if (length >= kLeftoverNameMax || !HasSuffix(name, length, ".tmp")) return false;
+// ".nameconv-<pid>-<n>" and then suffix.
+bool IsRunFileName(const char* name, size_t length, const char* suffix) {
+  size_t suffixLength = std::strlen(suffix);
+  if (length >= kLeftoverNameMax || !HasSuffix(name, length, suffix)) return false;
   const char* body = name + kPrefixLength;
-  size_t bodyLength = length - kPrefixLength - 4;
+  size_t bodyLength = length - kPrefixLength - suffixLength;
   const char* dash = static_cast<const char*>(std::memchr(body, '-', bodyLength));
   if (!dash) return false;
   size_t pidLength = static_cast<size_t>(dash - body);
-  if (!AllOf(body, pidLength, "0123456789") || !AllOf(dash + 1, bodyLength - pidLength - 1, "0123456789"))
-    return false;
-  pid = std::strtol(body, nullptr, 10);
-  return pid > 0;
+  return AllOf(body, pidLength, "0123456789") && AllOf(dash + 1, bodyLength - pidLength - 1, "0123456789");
 }
 
 bool IsJournalName(const char* name, size_t length) {
@@ -53,26 +44,13 @@ bool IsJournalName(const char* name, size_t length) {
 
 bool IsLeftoverName(const char* name, size_t length) {
   if (length <= kPrefixLength || std::memcmp(name, kPrefix, kPrefixLength) != 0) return false;
-  long pid;
-  return IsTempName(name, length, pid) || IsJournalName(name, length);
+  return IsRunFileName(name, length, ".tmp") || IsRunFileName(name, length, ".jtmp") || IsJournalName(name, length);
 }
 
 bool CleanLeftover(int folderFd, const char* name) {
-  size_t length = std::strlen(name);
-  if (IsJournalName(name, length)) return PlayBackJournal(folderFd, name);
-  long pid;
-  if (!IsTempName(name, length, pid)) return false;
-  // Another live process keeps its files. A file under this process's own number was
-  // left by an earlier run that had the same number (containers reuse them): this
-  // run's own temporary files are locked, so the lock alone decides.
-  if (pid != static_cast<long>(getpid()) && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
-    return false;
-  int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  bool removed = free && unlinkat(folderFd, name, 0) == 0;
-  close(fd);
-  return removed;
+  // Temporary files are removed only through the record that names them, at start: a
+  // name alone does not prove a file the program's own.
+  return IsJournalName(name, std::strlen(name)) && PlayBackJournal(folderFd, name);
 }
 
 }  // namespace folder

@@ -8,13 +8,15 @@ namespace folder {
 constexpr size_t kLeftoverNameMax = 48;
 
 // ".nameconv-<pid>-<n>.tmp": the new content of a file being created.
-// ".nameconv-<inode>.jnl": the old bytes of a file being rewritten in place.
-// Neither is ever listed on drive C:.
+// ".nameconv-<pid>-<n>.jtmp": the journal of a rewrite in place while it is written.
+// ".nameconv-<inode>.jnl": the old and new bytes of a file being rewritten in place.
+// None is ever listed on drive C:.
 bool IsLeftoverName(const char* name, size_t length);
 
-// A temporary file whose run has ended is removed; a journal whose run has ended is
-// played back (the old bytes go back into their file) and removed. Whatever a live run
-// holds is left alone. True when something was removed.
+// A journal that an ended run left is played back when its file holds what that run
+// left, and removed (journal.h). Other files are left alone here: only the record of
+// their run proves them the program's own (pending_rewrites.h). True when something
+// was removed.
 bool CleanLeftover(int folderFd, const char* name);
 
 }  // namespace folder

@@ -39,7 +39,8 @@ void CloseFds(Replacement& r) {
   }
 }
 
-// Async-signal-safe: only system calls on what the replacement holds.
+// Async-signal-safe: only system calls on what the replacement holds. The record goes
+// with the last of its files; a journal that could not be played back keeps it.
 void Undo(Replacement& r) {
   switch (r.Phase) {
     case kInPlace:
@@ -47,21 +48,31 @@ void Undo(Replacement& r) {
                              sizeof abandonBuffer)) {
         unlinkat(r.FolderFd, r.JournalName, 0);
         fsync(r.FolderFd);
-      }  // otherwise the journal stays for the next run to play back
+      } else {
+        r.KeepRecord = true;  // the journal stays for the next start to play back
+      }
       break;
     case kWritingJournal:
+      unlinkat(r.FolderFd, r.JournalWorkName, 0);
+      if (r.JournalName[0]) unlinkat(r.FolderFd, r.JournalName, 0);
+      break;
     case kFinishing:
       unlinkat(r.FolderFd, r.JournalName, 0);
       break;
     default:
       break;
   }
-  if (r.Phase != kNoReplacement && r.Phase != kAbandoned) unlinkat(r.FolderFd, r.TempName, 0);
+  if (r.Phase != kNoReplacement && r.Phase != kAbandoned) {
+    unlinkat(r.FolderFd, r.TempName, 0);
+    if (!r.KeepRecord) DropPendingRecord(r.Record);
+  }
 }
 
 void Finish(Replacement& r) {
   SetPhase(r, kNoReplacement);
   CloseFds(r);
+  if (r.Record.Fd >= 0) close(r.Record.Fd);  // a record still there is for the next start
+  r.Record.Fd = -1;
 }
 
 // Mode of the new file: the old file's, or the creation default; read-only on request.
@@ -71,15 +82,22 @@ mode_t NewFileMode(const Replacement& r) {
   return mode;
 }
 
-bool CopyTempOverTarget(Replacement& r, off_t& length) {
-  length = 0;
-  for (;;) {
-    ssize_t got = pread(r.TempFd, copyBuffer, sizeof copyBuffer, length);
+// The new bytes over the file. A file that grows is made long enough first, so that a
+// failing cut is met before a byte is changed and the old bytes can be put back by
+// writing alone; one that shrinks is cut last.
+bool CopyTempOverTarget(Replacement& r) {
+  off_t newLength = static_cast<off_t>(r.NewLength);
+  if (r.NewLength > r.JournalLength && ftruncate(r.TargetFd, newLength) != 0) return false;
+  for (off_t at = 0; at < newLength;) {
+    ssize_t got = pread(r.TempFd, copyBuffer, sizeof copyBuffer, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
-    if (got == 0) break;
+    if (got == 0) {
+      errno = EIO;  // shorter than the journal says
+      return false;
+    }
     for (ssize_t done = 0; done < got;) {
-      ssize_t w = pwrite(r.TargetFd, copyBuffer + done, static_cast<size_t>(got - done), length + done);
+      ssize_t w = pwrite(r.TargetFd, copyBuffer + done, static_cast<size_t>(got - done), at + done);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) return false;
       if (w == 0) {
@@ -88,9 +106,10 @@ bool CopyTempOverTarget(Replacement& r, off_t& length) {
       }
       done += w;
     }
-    length += got;
+    at += got;
   }
-  return ftruncate(r.TargetFd, length) == 0 && fsync(r.TargetFd) == 0;
+  if (r.NewLength < r.JournalLength && ftruncate(r.TargetFd, newLength) != 0) return false;
+  return fsync(r.TargetFd) == 0;
 }
 
 // The rewrite for a file that a rename would not keep (hard links, a bind mount, an
@@ -104,22 +123,26 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
 
   SetPhase(r, kWritingJournal);
-  if (uint16_t e = WriteJournal(r)) {
+  uint16_t e = WriteJournal(r);
+  // The record must outlast a crash too, or no start would know where the journal is.
+  if (e == 0 && !SyncPendingRecord(r.Record)) {
+    e = DosErrorFromErrno(errno);
+    unlinkat(r.FolderFd, r.JournalName, 0);
+  }
+  if (e != 0) {
     SetPhase(r, kWritingTemp);
     return e;
   }
   SetPhase(r, kInPlace);
-  off_t length;
-  if (!CopyTempOverTarget(r, length)) {
+  if (!CopyTempOverTarget(r)) {
     int error = errno;
-    Undo(r);  // the old bytes back; a journal that could not be played stays for the next run
+    Undo(r);  // the old bytes back at once; a journal that could not be played stays for the next start
     SetPhase(r, kWritingTemp);
     return DosErrorFromErrno(error);
   }
-  // A journal that stayed would put the old bytes back at the next run: it goes, or
-  // is emptied (an empty journal is dropped unplayed), or the rewrite is undone.
-  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0 &&
-      !(ftruncate(r.JournalFd, 0) == 0 && fsync(r.JournalFd) == 0)) {
+  // A journal that stayed would put the old bytes back at the next start: it goes, or
+  // is marked done (then it has nothing to play back), or the rewrite is undone.
+  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0 && !MarkJournalDone(r.JournalFd)) {
     int error = errno;
     Undo(r);
     SetPhase(r, kWritingTemp);
@@ -143,16 +166,10 @@ void MakeTempName(char (&name)[kLeftoverNameMax]) {
   std::snprintf(name, sizeof name, ".nameconv-%ld-%u.tmp", static_cast<long>(getpid()), ++tempCounter);
 }
 
-int CreateTempFile(int folderFd, char (&name)[kLeftoverNameMax]) {
-  for (int tries = 0; tries < 64; ++tries) {
-    MakeTempName(name);
-    int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd >= 0) flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
-    return fd;
-  }
-  errno = EEXIST;
-  return -1;
+int CreateTempFile(int folderFd, const char* name) {
+  int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+  return fd;
 }
 
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
@@ -169,6 +186,11 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   r.Failure = 0;
   r.NewMode = 0666 & ~CreationMask;
   r.JournalName[0] = '\0';
+  r.JournalWorkName[0] = '\0';
+  r.Record.Fd = -1;
+  r.KeepRecord = false;
+  r.NewLength = 0;
+  r.JournalLength = 0;
 
   if (exists) {
     if (fstatat(folderFd, targetName, &r.Old, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
@@ -188,10 +210,31 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   r.TempName[0] = '\0';
   r.FolderFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (r.FolderFd < 0) return DosErrorFromErrno(errno);
-  SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
-  int fd = CreateTempFile(r.FolderFd, r.TempName);
+  // The record first, then the file it names: a name whose record exists already was
+  // an earlier run's of the same process number, and is passed over.
+  char journalName[kLeftoverNameMax] = "";
+  if (exists) MakeJournalName(r.Old.st_ino, journalName);
+  int fd = -1;
+  uint16_t e = kAccessDenied;
+  for (int tries = 0; tries < 64 && fd < 0; ++tries) {
+    MakeTempName(r.TempName);
+    MakeJournalWorkName(r.TempName, r.JournalWorkName);
+    if (!WritePendingRecord(r.FolderFd, r.TempName, r.JournalWorkName, journalName, r.Record)) {
+      int error = errno;
+      e = DosErrorFromErrno(error);
+      if (error == EEXIST) continue;
+      break;
+    }
+    SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
+    fd = CreateTempFile(r.FolderFd, r.TempName);
+    if (fd >= 0) break;
+    int error = errno;
+    e = DosErrorFromErrno(error);
+    SetPhase(r, kNoReplacement);
+    DropPendingRecord(r.Record);
+    if (error != EEXIST) break;
+  }
   if (fd < 0) {
-    uint16_t e = DosErrorFromErrno(errno);
     r.TempName[0] = '\0';  // whatever has that name is not ours
     Finish(r);
     return e;
@@ -247,7 +290,9 @@ uint16_t FinishReplacement(int index) {
     AbandonReplacement(index);
     return error;
   }
-  if (r.Phase == kFinishing) unlinkat(r.FolderFd, r.TempName, 0);
+  // A temporary file that stays is removed at the next start, through its record.
+  bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
+  if (!tempStays) DropPendingRecord(r.Record);
   Finish(r);
   return 0;
 }

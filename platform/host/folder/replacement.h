@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/host/folder/leftovers.h"
+#include "platform/host/folder/pending_rewrites.h"
 
 namespace folder {
 
@@ -30,6 +31,9 @@ struct Replacement {
   int JournalFd;
   char TempName[kLeftoverNameMax];
   char JournalName[kLeftoverNameMax];
+  char JournalWorkName[kLeftoverNameMax];
+  PendingRecord Record;
+  bool KeepRecord;       // a journal stayed: its record is for the next start  // in the user's state folder, for as long as any of the files may exist
   char TargetName[256];
   bool Exists;           // there is an old file to replace
   struct stat Old;       // its stat when the replacement began
@@ -38,6 +42,7 @@ struct Replacement {
   uint16_t Failure;      // a write fell short or failed: the replacement must not be made final
   off_t JournalData;     // where the old bytes begin in the journal
   uint64_t JournalLength;
+  uint64_t NewLength;
 };
 
 constexpr int kMaxReplacements = 15;
@@ -68,9 +73,8 @@ extern mode_t CreationMask;
 // ".nameconv-<pid>-<n>.tmp", unique within this run.
 void MakeTempName(char (&name)[kLeftoverNameMax]);
 
-// Creates a new temporary file in folderFd under a name of MakeTempName, locked for as
-// long as it stays open; a name an earlier run of the same process number left is
-// passed over. The descriptor, or -1 with errno.
-int CreateTempFile(int folderFd, char (&name)[kLeftoverNameMax]);
+// Creates a new file in folderFd under name, locked for as long as it stays open. The
+// descriptor, or -1 with errno (EEXIST when the name is taken).
+int CreateTempFile(int folderFd, const char* name);
 
 }  // namespace folder

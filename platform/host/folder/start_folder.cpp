@@ -8,7 +8,9 @@
 #include "platform/host/folder/file_handles.h"
 #include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/replacement.h"
+#include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 
 namespace {
@@ -16,6 +18,9 @@ namespace {
 bool exitHookSet = false;
 
 void AbandonAtExit() { host::AbandonPendingReplacements(); }
+
+// Runs after the program's end has given the terminal back.
+void TellAtExit() { folder::WriteUserNotes(); }
 
 }  // namespace
 
@@ -30,8 +35,11 @@ void host::StartFolder() {
   folder::CreationMask = mask;
   SetHeapBudget(16u << 20);
   if (!exitHookSet) {
-    exitHookSet = std::atexit(AbandonAtExit) == 0;
+    exitHookSet = std::atexit(AbandonAtExit) == 0 && std::atexit(TellAtExit) == 0;
   }
+  // Before anything else: what ended runs left half done, wherever it is.
+  folder::ForgetPendingFolder();
+  folder::FinishPendingRewrites();
 }
 
 void host::AbandonPendingReplacements() { folder::AbandonAllReplacements(); }

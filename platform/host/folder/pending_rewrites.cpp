@@ -1,0 +1,230 @@
+#include "platform/host/folder/pending_rewrites.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/folder/journal.h"
+#include "platform/host/folder/user_notes.h"
+
+namespace folder {
+
+namespace {
+
+// Layout: magic, the folder's device and inode (8 bytes each), then four NUL-ended
+// strings: the folder's path, the temporary file, the journal being written, the journal.
+constexpr char kMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '1', '\n'};
+constexpr size_t kRecordMax = 8 + 16 + 4096 + 3 * kLeftoverNameMax;
+
+int pendingFd = -2;  // -2: not looked for yet
+
+int OpenOrMake(int at, const char* name) {
+  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && mkdirat(at, name, 0700) == 0)
+    fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+// Opens the folder at an absolute path, making each missing part.
+int OpenPath(const char* path) {
+  if (path[0] != '/') return -1;
+  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char part[256];
+  for (const char* p = path; fd >= 0 && *p;) {
+    while (*p == '/') ++p;
+    size_t n = std::strcspn(p, "/");
+    if (n == 0) break;
+    if (n >= sizeof part) {
+      close(fd);
+      return -1;
+    }
+    std::memcpy(part, p, n);
+    part[n] = '\0';
+    p += n;
+    int next = OpenOrMake(fd, part);
+    close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+int FindPendingFolder() {
+  char path[4096];
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state && state[0] == '/') {
+    std::snprintf(path, sizeof path, "%s/nameconv/pending", state);
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return -1;
+    std::snprintf(path, sizeof path, "%s/.local/state/nameconv/pending", home);
+  }
+  return OpenPath(path);
+}
+
+bool FolderPath(int fd, char* out, size_t size) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, out, size - 1);
+  if (n <= 0 || out[0] != '/') return false;
+  out[n] = '\0';
+  return true;
+}
+
+bool WriteAll(int fd, const char* bytes, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, bytes, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Removes a file of the record when no live run holds it; true when it is gone.
+bool RemoveUnheld(int folderFd, const char* name) {
+  if (name[0] == '\0') return true;
+  int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(folderFd, name, 0) == 0;
+  close(fd);
+  return gone;
+}
+
+// Plays back and cleans what one ended run's record names; true when nothing is left.
+bool FinishRecord(const char* bytes, size_t length) {
+  if (length < 24 || std::memcmp(bytes, kMagic, 8) != 0) return true;  // cut short before its files
+  const char* strings[4];
+  size_t at = 24;
+  for (const char*& s : strings) {
+    if (at >= length) return true;  // not written whole: none of its files was made yet
+    const char* end = static_cast<const char*>(std::memchr(bytes + at, '\0', length - at));
+    if (!end) return true;
+    s = bytes + at;
+    at = static_cast<size_t>(end - bytes) + 1;
+  }
+  uint64_t device, inode;
+  std::memcpy(&device, bytes + 8, 8);
+  std::memcpy(&inode, bytes + 16, 8);
+  int folderFd = open(strings[0], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) {
+    if (errno == ENOENT) return true;  // the folder is gone, and its files with it
+    char note[4200];
+    std::snprintf(note, sizeof note, "nameconv: cannot look into %s to finish an interrupted rewrite; will try again",
+                  strings[0]);
+    NoteForUser(note);
+    return false;
+  }
+  struct stat st;
+  bool same = fstat(folderFd, &st) == 0 && st.st_dev == device && st.st_ino == inode;
+  bool done = true;
+  if (same) {
+    // The journal first: its file may hold a mixture until it is played back.
+    done = PlayBackJournal(folderFd, strings[3]);
+    done = RemoveUnheld(folderFd, strings[2]) && done;
+    done = RemoveUnheld(folderFd, strings[1]) && done;
+  }  // else another folder has that path now: the files named are not there
+  close(folderFd);
+  return done;
+}
+
+}  // namespace
+
+int PendingFolder() {
+  if (pendingFd == -2) pendingFd = FindPendingFolder();
+  return pendingFd;
+}
+
+void ForgetPendingFolder() {
+  if (pendingFd >= 0) close(pendingFd);
+  pendingFd = -2;
+}
+
+bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,
+                        const char* journalName, PendingRecord& record) {
+  record.Fd = -1;
+  record.Name[0] = '\0';
+  int pending = PendingFolder();
+  if (pending < 0) return true;
+  char folder[4096];
+  struct stat st;
+  if (!FolderPath(folderFd, folder, sizeof folder) || fstat(folderFd, &st) != 0) return true;  // cannot be named
+  std::snprintf(record.Name, sizeof record.Name, "%s.rec", tempName + 1);  // without the dot
+  int fd = openat(pending, record.Name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    record.Name[0] = '\0';
+    return false;
+  }
+  flock(fd, LOCK_EX);
+  record.Fd = fd;
+  char bytes[kRecordMax];
+  uint64_t device = st.st_dev, inode = st.st_ino;
+  std::memcpy(bytes, kMagic, 8);
+  std::memcpy(bytes + 8, &device, 8);
+  std::memcpy(bytes + 16, &inode, 8);
+  size_t n = 24;
+  const char* strings[] = {folder, tempName, journalWorkName, journalName};
+  for (const char* s : strings) {
+    size_t len = std::strlen(s) + 1;
+    std::memcpy(bytes + n, s, len);
+    n += len;
+  }
+  if (!WriteAll(fd, bytes, n)) {
+    int error = errno;
+    DropPendingRecord(record);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+bool SyncPendingRecord(const PendingRecord& record) {
+  if (record.Fd < 0) return true;
+  return fsync(record.Fd) == 0 && fsync(pendingFd) == 0;
+}
+
+void DropPendingRecord(PendingRecord& record) {
+  if (record.Fd < 0) return;
+  unlinkat(pendingFd, record.Name, 0);
+  close(record.Fd);
+  record.Fd = -1;
+}
+
+void FinishPendingRewrites() {
+  int pending = PendingFolder();
+  if (pending < 0) return;
+  int listFd = openat(pending, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* dir = fdopendir(listFd);
+  if (!dir) {
+    close(listFd);
+    return;
+  }
+  while (struct dirent* d = readdir(dir)) {
+    size_t n = std::strlen(d->d_name);
+    if (n < 5 || std::strcmp(d->d_name + n - 4, ".rec") != 0) continue;
+    int fd = openat(pending, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // its run is still going
+      close(fd);
+      continue;
+    }
+    char bytes[kRecordMax];
+    ssize_t got = pread(fd, bytes, sizeof bytes, 0);
+    if (got >= 0 && FinishRecord(bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
+}
+
+}  // namespace folder

@@ -1,0 +1,42 @@
+// The record of rewrites under way, kept in the user's state folder
+// ($XDG_STATE_HOME/nameconv/pending, or ~/.local/state/nameconv/pending): one record per
+// replacement names its folder and the files it may leave there (temporary file,
+// journal being written, journal). It is what proves those files the program's own,
+// and it lets every start finish what an ended run left, wherever the files are.
+#pragma once
+#include <sys/types.h>
+
+#include "platform/host/folder/leftovers.h"
+
+namespace folder {
+
+struct PendingRecord {
+  int Fd;                           // held open and locked while the run lives; -1 for none
+  char Name[kLeftoverNameMax];      // in the pending folder
+};
+
+// The pending folder, opened (made when missing) once; -1 when there can be none here.
+int PendingFolder();
+
+// Looks for the pending folder anew (the environment may name another one now).
+void ForgetPendingFolder();
+
+// Makes the record of a replacement in folderFd, before any of its files exists: new
+// (O_EXCL) under the name of the temporary file, written whole and locked. False with
+// errno when it exists already or cannot be written; with no pending folder at all it
+// is true and record.Fd is -1.
+bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,
+                        const char* journalName, PendingRecord& record);
+
+// Makes the record durable (before a file is overwritten in place); true without one.
+bool SyncPendingRecord(const PendingRecord& record);
+
+// Async-signal-safe: removes the record and closes it.
+void DropPendingRecord(PendingRecord& record);
+
+// Every record whose run has ended: its journal played back when the file provably holds
+// what that run left, its other files removed, and the record with them once they are
+// all gone. Whatever is kept is said in a note to the user.
+void FinishPendingRewrites();
+
+}  // namespace folder

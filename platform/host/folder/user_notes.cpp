@@ -1,0 +1,70 @@
+#include "platform/host/folder/user_notes.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/folder/folder_views.h"
+
+namespace folder {
+
+namespace {
+
+constexpr unsigned kRoom = 4096;
+char notes[kRoom];
+unsigned used = 0;
+
+bool FolderPath(int fd, char* out, size_t size) {
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, out, size - 1);
+  if (n <= 0) return false;
+  out[n] = '\0';
+  return true;
+}
+
+}  // namespace
+
+void NoteForUser(const char* line) {
+  size_t n = std::strlen(line);
+  if (used + n + 1 > kRoom) return;
+  for (unsigned at = 0; at < used;) {  // each said once
+    const char* end = static_cast<const char*>(std::memchr(notes + at, '\n', used - at));
+    unsigned length = static_cast<unsigned>(end - (notes + at));
+    if (length == n && std::memcmp(notes + at, line, n) == 0) return;
+    at += length + 1;
+  }
+  std::memcpy(notes + used, line, n);
+  used += static_cast<unsigned>(n);
+  notes[used++] = '\n';
+}
+
+void WriteUserNotes() {
+  for (unsigned at = 0; at < used;) {
+    ssize_t w = write(STDERR_FILENO, notes + at, used - at);
+    if (w <= 0) break;
+    at += static_cast<unsigned>(w);
+  }
+  used = 0;
+}
+
+void DescribePath(int folderFd, const char* name, char* out, unsigned size) {
+  char folder[4096], root[4096];
+  if (!FolderPath(folderFd, folder, sizeof folder)) {
+    std::snprintf(out, size, "%s", name);
+    return;
+  }
+  const char* shown = folder;
+  if (RootFd >= 0 && FolderPath(RootFd, root, sizeof root)) {
+    size_t n = std::strlen(root);
+    if (std::strcmp(folder, root) == 0) {
+      std::snprintf(out, size, "%s", name);
+      return;
+    }
+    if (std::strncmp(folder, root, n) == 0 && folder[n] == '/') shown = folder + n + 1;
+  }
+  std::snprintf(out, size, "%s/%s", shown, name);
+}
+
+}  // namespace folder

@@ -1,0 +1,18 @@
+// What the folder half must tell the user but cannot say while the screen is the
+// program's: kept until the program ends, then written to standard error, which is the
+// terminal again by then.
+#pragma once
+
+namespace folder {
+
+// Keeps one line (without its line end); lines past the room kept are dropped.
+void NoteForUser(const char* line);
+
+// Writes the kept lines to standard error and forgets them.
+void WriteUserNotes();
+
+// The path of a name in the folder open as folderFd, relative to drive C:'s root when it
+// lies under it, else absolute; for notes only.
+void DescribePath(int folderFd, const char* name, char* out, unsigned size);
+
+}  // namespace folder
