@@ -101,12 +101,13 @@ TEST(TerminalSession, KeysArriveAsBiosPairs) {
   };
   const Case cases[] = {
       {"\x1b[A", "4800"}, {"a", "1E61"},  {"\x1bx", "2D00"}, {"\x1b[24;5~", "8A00"},
-      {"\x1bOP", "3B00"}, {"\r", "1C0D"}, {"\x7f", "0E08"},  {"\xc3\xa9", "0082"},
+      {"\x1bOP", "3B00"}, {"\r", "1C0D"}, {"\x7f", "0E08"},  {"\xc3\xa9" "b", "3062"},
   };
   for (const Case& c : cases) {
     p.Session.Type(c.Bytes);
     EXPECT_TRUE(p.Shows(4, c.Pair)) << c.Pair << "\n" << p.Session.Screen().Dump();
   }
+  EXPECT_EQ(p.Session.Screen().Text(1, 4).find("0082"), std::string::npos) << "an accented letter";
 }
 
 TEST(TerminalSession, EscAloneComesAfterSilenceAndASplitSequenceStaysWhole) {
