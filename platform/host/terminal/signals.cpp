@@ -61,9 +61,8 @@ void OnEndingSignal(int sig) {
   raise(sig);  // pending until the handler returns, then it ends the program
 }
 
-// The handlers that return keep errno as they found it for the code they interrupted.
-
-// The handlers that return wake the program's wait, so that it acts at once.
+// The handlers that return keep errno as they found it for the code they interrupted,
+// and wake the program's wait, so that it acts at once.
 
 void OnInterrupt(int) {
   NoteBreakSignal();
