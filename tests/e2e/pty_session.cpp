@@ -271,14 +271,18 @@ void PtySession::Signal(int sig) {
   if (program_ > 0 && !exited_) kill(program_, sig);
 }
 
+// The stand-in shell switches the foreground when it gets the signal: wait until the
+// terminal says it has, so that a SIGCONT sent next finds the program where it should.
 void PtySession::ShellTakesTerminal() {
-  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR1);
-  Pump(30);
+  if (pid_ <= 0 || program_ == pid_ || exited_) return;
+  kill(pid_, SIGUSR1);
+  WaitUntil([&] { return tcgetpgrp(master_) == pid_; }, 2000);
 }
 
 void PtySession::ProgramTakesTerminal() {
-  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR2);
-  Pump(30);
+  if (pid_ <= 0 || program_ == pid_ || exited_) return;
+  kill(pid_, SIGUSR2);
+  WaitUntil([&] { return tcgetpgrp(master_) == program_; }, 2000);
 }
 
 void PtySession::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
