@@ -46,7 +46,8 @@ inline const std::string kConverted = Lines({
     "A05 0101 JDunmoor,  ,  r.   05 .240",
     "A06 0777  Brack,",
 });
-inline const std::string kOtherRoster = Lines({"B01 0100  Harrowgate, P   11 .301", "B02 0200  Lintel,Q"});
+inline const std::string kOtherRoster =
+    Lines({"B01 0100  Harrowgate, P   11 .301", "B02 0200  Lintel,Q"});
 
 // A size as the full form shows it: right-justified in 8 columns.
 inline std::string SizeField(size_t size) {

@@ -2,6 +2,7 @@
 // catch, and SIGINT and SIGPIPE, which the program takes as a break and as an error):
 // after each, the terminal must be as it was and a file being rewritten untouched.
 #pragma once
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <ostream>
@@ -15,14 +16,19 @@ struct EndingSignal {
 
 inline void PrintTo(const EndingSignal& s, std::ostream* out) { *out << s.Name; }
 
+// Test names for a parameterised test over the signals.
+inline std::string SignalTestName(const testing::TestParamInfo<EndingSignal>& info) {
+  return info.param.Name;
+}
+
 inline std::vector<EndingSignal> EndingSignals() {
   std::vector<EndingSignal> all = {
-      {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},       {"SIGQUIT", SIGQUIT},
-      {"SIGILL", SIGILL},   {"SIGTRAP", SIGTRAP},     {"SIGABRT", SIGABRT},
-      {"SIGBUS", SIGBUS},   {"SIGFPE", SIGFPE},       {"SIGUSR1", SIGUSR1},
-      {"SIGSEGV", SIGSEGV}, {"SIGUSR2", SIGUSR2},     {"SIGALRM", SIGALRM},
-      {"SIGXCPU", SIGXCPU}, {"SIGXFSZ", SIGXFSZ},     {"SIGVTALRM", SIGVTALRM},
-      {"SIGPROF", SIGPROF}, {"SIGSYS", SIGSYS},
+      {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},   {"SIGQUIT", SIGQUIT},
+      {"SIGILL", SIGILL},       {"SIGTRAP", SIGTRAP}, {"SIGABRT", SIGABRT},
+      {"SIGBUS", SIGBUS},       {"SIGFPE", SIGFPE},   {"SIGUSR1", SIGUSR1},
+      {"SIGSEGV", SIGSEGV},     {"SIGUSR2", SIGUSR2}, {"SIGALRM", SIGALRM},
+      {"SIGXCPU", SIGXCPU},     {"SIGXFSZ", SIGXFSZ}, {"SIGVTALRM", SIGVTALRM},
+      {"SIGPROF", SIGPROF},     {"SIGSYS", SIGSYS},
 #ifdef SIGIO
       {"SIGIO", SIGIO},
 #endif

@@ -310,7 +310,8 @@ std::string PtySession::ShellReadsInput() {
   int flags = fcntl(slave_, F_GETFL);
   fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
   char buf[256];
-  for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;) taken.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;)
+    taken.append(buf, static_cast<size_t>(n));
   fcntl(slave_, F_SETFL, flags);
   return taken;
 }
@@ -329,7 +330,8 @@ std::string PtySession::SttySaved() const {
   close(out[1]);
   std::string text;
   char buf[512];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
   waitpid(child, &status, 0);

@@ -103,7 +103,7 @@ TEST(TerminalUse, AccentedLettersDoNothing) {
     r.Session.Type(letter);
     r.Session.Pump(250);
     EXPECT_EQ(r.Text(15, 5, 11), "C:\\94*.dat\u2500") << "neither entered nor left\n"
-                                                    << r.Screen().Dump();
+                                                      << r.Screen().Dump();
     EXPECT_TRUE(r.Highlighted(1)) << "not moved";
     EXPECT_FALSE(r.Session.Exited());
   }
@@ -162,10 +162,11 @@ TEST(TerminalUse, TheRunTimeErrorReportIsWrittenOnceOnTheTerminal) {
     WriteFile(place.Path + "/old.bin", roster);
     mkdir((place.Path + "/mnt").c_str(), 0755);
     // 12 KiB of tmpfs: the roster takes two of its three pages, the new one needs two.
-    WriteFile(place.Path + "/run.sh",
-              std::string("mount -t tmpfs -o size=12k tmpfs mnt; cp old.bin mnt/94A.DAT; cd mnt; ") +
-                  "set +e; " + NAMECONV_BINARY + (redirected ? " > ../out.txt" : "") +
-                  "; echo $? > ../rc; cp 94A.DAT ../after.bin");
+    WriteFile(
+        place.Path + "/run.sh",
+        std::string("mount -t tmpfs -o size=12k tmpfs mnt; cp old.bin mnt/94A.DAT; cd mnt; ") +
+            "set +e; " + NAMECONV_BINARY + (redirected ? " > ../out.txt" : "") +
+            "; echo $? > ../rc; cp 94A.DAT ../after.bin");
     PtySession s(25, 80);
     PtySession::Options o;
     o.Folder = place.Path;
@@ -231,7 +232,7 @@ TEST_P(EndingSignalInThePicker, GivesTheTerminalBackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalUse, EndingSignalInThePicker, testing::ValuesIn(EndingSignals()),
-                         [](const testing::TestParamInfo<EndingSignal>& i) { return i.param.Name; });
+                         SignalTestName);
 
 // Ctrl-Z stops the program as it stops any other: the terminal is given back while it is
 // stopped, and `fg` brings it back with its whole frame, at once.
@@ -251,7 +252,8 @@ TEST(TerminalUse, CtrlZStopsAndFgRedrawsTheFrame) {
   ASSERT_TRUE(r.Session.WaitUntil(
       [&] { return r.Screen().AltScreen() && r.Highlighted(1) && ScreenHas(r.Screen(), kTitle3); },
       2000))
-      << "the frame, with no key typed\n" << r.Screen().Dump();
+      << "the frame, with no key typed\n"
+      << r.Screen().Dump();
   EXPECT_EQ(r.Screen().MouseMode(), 3);
   r.Session.Type("\x1b[B");
   ASSERT_TRUE(r.WaitHighlighted(2));
@@ -283,7 +285,8 @@ TEST(TerminalUse, BgThenFgRedrawsTheFrameAtOnce) {
   ASSERT_TRUE(r.Session.WaitUntil(
       [&] { return r.Screen().AltScreen() && r.Highlighted(1) && ScreenHas(r.Screen(), kTitle3); },
       2000))
-      << "the frame, with no key typed\n" << r.Screen().Dump();
+      << "the frame, with no key typed\n"
+      << r.Screen().Dump();
   r.Session.Type("\x1b[B");
   ASSERT_TRUE(r.WaitHighlighted(2)) << r.Screen().Dump();
   r.Session.Type("\x1b");
@@ -296,8 +299,8 @@ TEST(TerminalUse, BgThenFgRedrawsTheFrameAtOnce) {
 // PC's tone (the terminal's bell) so that the user knows the key was read.
 TEST(TerminalUse, APathTooLongForDosRingsTheBell) {
   Converter r;
-  const char* levels[] = {"LEVELONE", "LEVELTWO", "LEVELTRE", "LEVELFOR", "LEVELFIV",
-                          "LEVELSIX", "LEVELSVN", "AB"};
+  const char* levels[] = {"LEVELONE", "LEVELTWO", "LEVELTRE", "LEVELFOR",
+                          "LEVELFIV", "LEVELSIX", "LEVELSVN", "AB"};
   std::string dir = r.Folder.Path;
   for (const char* level : levels) {
     dir += std::string("/") + level;
@@ -313,7 +316,9 @@ TEST(TerminalUse, APathTooLongForDosRingsTheBell) {
     const std::string next = i + 1 < 8 ? levels[i + 1] : "94LONGER.DAT";
     ASSERT_TRUE(r.Session.WaitUntil([&] {
       return r.Text(15, 7, static_cast<int>(next.size())) == next && r.Highlighted(1);
-    })) << next << "\n" << r.Screen().Dump();
+    })) << next
+        << "\n"
+        << r.Screen().Dump();
     r.Session.Type("\x1b[B");
     ASSERT_TRUE(r.WaitHighlighted(2));
   }

@@ -292,7 +292,8 @@ TEST(KeyDecoder, EscBeforeAControlKeyInOneReadIsTwoKeys) {
   };
   for (const auto& [bytes, keys] : cases) {
     std::string shown;
-    for (unsigned char c : bytes) shown += c < 0x20 || c == 0x7F ? "^" + std::to_string(c) : std::string(1, c);
+    for (unsigned char c : bytes)
+      shown += c < 0x20 || c == 0x7F ? "^" + std::to_string(c) : std::string(1, c);
     EXPECT_EQ(KeysOfOneRead(bytes), keys) << shown;
     EXPECT_EQ(Keys(bytes), keys) << shown << " (then silence)";
   }

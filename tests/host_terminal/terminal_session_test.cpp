@@ -158,8 +158,9 @@ TEST(TerminalSession, EscAloneArrivesWithinAFewTensOfMilliseconds) {
 }
 
 // Esc, then 40 ms later "[D" (Left; "A" would be the probe's abort): the silence made the
-// Esc a key of its own, and the rest is "[" and "D". A machine too busy to look within those 40 ms reads all three at once (an
-// Up), so a few tries are allowed; one must show the three keys, and none anything else.
+// Esc a key of its own, and the rest is "[" and "D". A machine too busy to look within
+// those 40 ms reads all three at once (a Left), so a few tries are allowed; one must show
+// the three keys, and none anything else.
 TEST(TerminalSession, EscFortyMillisecondsBeforeTheRestOfASequenceIsThreeKeys) {
   bool threeKeys = false;
   for (int attempt = 0; attempt < 6 && !threeKeys; ++attempt) {
@@ -219,8 +220,7 @@ TEST_P(EndingSignalFromOutside, GivesTheTerminalBackAndAbandonsTheRewrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalSession, EndingSignalFromOutside,
-                         testing::ValuesIn(EndingSignals()),
-                         [](const testing::TestParamInfo<EndingSignal>& i) { return i.param.Name; });
+                         testing::ValuesIn(EndingSignals()), SignalTestName);
 
 TEST(TerminalSession, AFaultOfTheProgramGivesTheTerminalBackAndAbandonsTheRewrite) {
   struct Case {
