@@ -380,7 +380,12 @@ TEST(TerminalUse, AnIdleProgramMakesAlmostNoSystemCalls) {
     s.Pump(1500);
   }
   EXPECT_LT(fastest, 500) << "ms for a key after the idle time";
-  s.Type("\x1b[B\r");
+  s.Type("\x1b[B");
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Screen().Cell(15, 7).Bg == 3; }));
+  s.Pump(2600);
+  s.Type("\x1b[<0;40;12M\x1b[<0;40;12m");  // a quick click after an idle spell counts
+  ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), "has been converted"); }))
+      << s.Screen().Dump();
   ASSERT_TRUE(s.WaitUntil([&] { return ScreenHas(s.Screen(), kExitPrompt); }));
   idle("exit prompt");
   s.Type("\r");

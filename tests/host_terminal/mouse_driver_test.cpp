@@ -118,6 +118,16 @@ TEST(MouseDriver, QuickClickIsSeenOnlyWhileTheProgramReadsTheButtons) {
     EXPECT_EQ(terminal::ReadButtons(m, 10001), 0) << c.Name << ": only once";
     EXPECT_EQ(terminal::TakeMousePresses(m, 1), 1) << c.Name << ": counted all the same";
   }
+  // A read that sleeps in its wait for input is reading while it sleeps.
+  {
+    MouseDriver m;
+    terminal::ResetMouse(m, 25);
+    terminal::ReadButtons(m, 8000);
+    terminal::StartReading(m, 9100);
+    Apply(m, Report(MouseAction::Press, 10, 10, 0), 10000);
+    Apply(m, Report(MouseAction::Release, 10, 10, 0), 10000);
+    EXPECT_EQ(terminal::ReadButtons(m, 10000), 1) << "a click during a sleeping read";
+  }
   // A reset clears what came before it, reads included.
   MouseDriver m;
   terminal::ResetMouse(m, 25);

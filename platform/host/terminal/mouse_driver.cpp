@@ -75,6 +75,8 @@ uint16_t ReadButtons(MouseDriver& m, long nowMs) {
   return buttons;
 }
 
+void StartReading(MouseDriver& m, long nowMs) { m.LastReadMs = nowMs; }
+
 void PlaceMouse(MouseDriver& m, int x, int y) {
   m.X = Clamp(x, 0, m.MaxX);
   m.Y = Clamp(y, 0, m.MaxY);

@@ -37,6 +37,9 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& report, long nowMs);
 // but only when the program was reading the buttons when it came: a click made before
 // (no read since the reset, or none for kReadingGapMs) is over and shows nothing.
 uint16_t ReadButtons(MouseDriver& m, long nowMs);
+// INT 33h AX=0003h has begun (its wait for input may sleep): what comes in meanwhile
+// comes while the program reads the buttons.
+void StartReading(MouseDriver& m, long nowMs);
 // INT 33h AX=0004h.
 void PlaceMouse(MouseDriver& m, int x, int y);
 // INT 33h AX=0005h: presses of button (0 left, 1 right, 2 middle) since last asked.
