@@ -115,6 +115,7 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
       if (out >= 0) dup2(out, 1);
     }
     if (chdir(options.Folder.c_str()) != 0) _exit(126);
+    for (int sig : options.Ignored) signal(sig, SIG_IGN);
     if (options.JobControl) {
       // A shell's part: the program in a process group of its own in the foreground, so
       // that stopping it is not refused as for an orphaned group.

@@ -222,6 +222,30 @@ TEST_P(EndingSignalFromOutside, GivesTheTerminalBackAndAbandonsTheRewrite) {
 INSTANTIATE_TEST_SUITE_P(TerminalSession, EndingSignalFromOutside,
                          testing::ValuesIn(EndingSignals()), SignalTestName);
 
+// Signals that the program was started with ignored (as nohup and a shell's background
+// jobs start programs) stay ignored: they neither end it nor stop it.
+TEST(TerminalSession, SignalsIgnoredAtTheStartStayIgnored) {
+  ScratchFolder folder;
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = folder.Path;
+  o.Ignored = {SIGHUP, SIGUSR1, SIGRTMIN, SIGTSTP};
+  ASSERT_TRUE(s.Start(PROBE_BINARY, {"keys"}, o));
+  ASSERT_TRUE(s.WaitForText(1, "probe keys"));
+  for (int sig : {SIGHUP, SIGUSR1, static_cast<int>(SIGRTMIN)}) s.Signal(sig);
+  size_t before = s.Received().size();
+  s.Type("\x1a");  // Ctrl-Z
+  s.Type("x");
+  ASSERT_TRUE(s.WaitForText(4, "2D78")) << s.Screen().Dump();
+  EXPECT_FALSE(s.Exited());
+  EXPECT_TRUE(s.Screen().AltScreen());
+  EXPECT_EQ(s.Received().find("\x1b[?1049l", before), std::string::npos) << "given back";
+  s.Signal(SIGTERM);  // not ignored
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.ExitSignal(), SIGTERM);
+  EXPECT_FALSE(s.Screen().AltScreen());
+}
+
 TEST(TerminalSession, AFaultOfTheProgramGivesTheTerminalBackAndAbandonsTheRewrite) {
   struct Case {
     const char* Name;

@@ -54,6 +54,24 @@ void Default(int sig) {
   sigaction(sig, &sa, nullptr);
 }
 
+// A signal that others send, which the program was started with ignored (nohup, a
+// shell's background job), stays ignored: it does not end the program. A fault ends it
+// ignored or not, so its handler is always there.
+bool StartedIgnored(int sig) {
+  switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGABRT: return false;
+    default: break;
+  }
+  struct sigaction old = {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
 void OnEndingSignal(int sig) {
   host::AbandonPendingReplacements();
   RestoreTerminal();
@@ -112,14 +130,16 @@ void InstallSignalHandlers() {
   alternate.ss_sp = handlerStack;
   alternate.ss_size = sizeof handlerStack;
   sigaltstack(&alternate, nullptr);
-  for (int sig : kEnding) Install(sig, OnEndingSignal);
+  for (int sig : kEnding)
+    if (!StartedIgnored(sig)) Install(sig, OnEndingSignal);
 #ifdef SIGRTMIN
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnEndingSignal);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig)
+    if (!StartedIgnored(sig)) Install(sig, OnEndingSignal);
 #endif
   StartWakeup();
   Install(SIGINT, OnInterrupt);
   Install(SIGWINCH, OnResize);
-  Install(SIGTSTP, OnStop);
+  if (!StartedIgnored(SIGTSTP)) Install(SIGTSTP, OnStop);  // ignored: Ctrl-Z does nothing
   Install(SIGCONT, OnContinue);
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
