@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <fstream>
 #include <set>
@@ -154,6 +155,7 @@ TEST(TerminalSession, EscAloneArrivesWithinAFewTensOfMilliseconds) {
         << p.Session.Screen().Dump();
     best = std::min(best, NowMs() - typed);
   }
+  std::printf("Esc read %ld ms after it was typed (the best of the tries)\n", best);
   EXPECT_LT(best, 200) << "milliseconds from Esc typed to Esc read, best of the tries";
 }
 
