@@ -8,6 +8,7 @@
 #include "picker/settings.h"
 #include "picker/state.h"
 #include "picker/window.h"
+#include "platform/console.h"
 #include "screen/cursor.h"
 #include "screen/keys.h"
 #include "screen/video.h"
@@ -131,6 +132,14 @@ unsigned SubdirLength(const PickerState& s, const Text<80>& name) {
   return length + name.Length + 1;
 }
 
+// A path too long for DOS: the key was read, but nothing can be done with it.
+bool Refuse() {
+  Sound(800);
+  Delay(200);
+  NoSound();
+  return false;
+}
+
 // Returns true when the choice has ended.
 bool ChooseCurrent() {
   PickerState& s = *RunningCall;
@@ -138,7 +147,7 @@ bool ChooseCurrent() {
   const Text<80> name = EntryFileName(static_cast<uint16_t>(s.Current));
   if (!IsDirectory(entry->Attributes)) {
     // A path that DOS would cut names another file: refuse it.
-    if (s.DirPath.Length + name.Length > LongestDosPath) return false;
+    if (s.DirPath.Length + name.Length > LongestDosPath) return Refuse();
     s.ResultPath = s.DirPath;
     s.ResultPath.Append(name);
     return true;
@@ -151,10 +160,10 @@ bool ChooseCurrent() {
     // must also leave room for the search masks.
     const unsigned length = SubdirLength(s, name);
     if (Picker.PickDirs != 0) {
-      if (length - 1 > LongestDosPath) return false;
+      if (length - 1 > LongestDosPath) return Refuse();
     } else {
       const unsigned mask = s.FileMask.Length > 3 ? s.FileMask.Length : 3;  // or "*.*"
-      if (length + mask > LongestDosPath) return false;
+      if (length + mask > LongestDosPath) return Refuse();
     }
     s.DirPath = AddBackslash(SubdirPath(name));
   }

@@ -1,5 +1,6 @@
-// Any bytes from a terminal: the decoder never crashes, never loops, uses every byte, and
-// decodes the same whether the bytes come at once or one by one.
+// Any bytes from a terminal: the decoder never crashes, never loops, uses every byte, gives
+// no key with a character above 7Fh, and decodes the same whether the bytes come at once
+// or one by one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputEvent whole;
     size_t used = DecodeInput(data + at, size - at, true, whole);
     if (used == 0 || used > size - at) abort();  // a byte left over, or read past the end
+    // No key carries a character above 7Fh: the program would read it as a folded key
+    // or a mouse code.
+    if (whole.Kind == terminal::InputKind::Key && (whole.Key & 0xFF) >= 0x80) abort();
 
     // The same bytes arriving one at a time, the terminal not yet silent: the decoder
     // waits (0) until it can tell, and then it takes the same bytes for the same event.

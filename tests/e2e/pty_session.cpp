@@ -71,6 +71,7 @@ PtySession::~PtySession() {
 bool PtySession::Start(const std::string& program, const std::vector<std::string>& arguments,
                        const Options& options) {
   if (master_ < 0) return false;
+  sttyBefore_ = SttySaved();
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
                                   "HOME=/tmp"};
   if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
@@ -114,6 +115,7 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
       if (out >= 0) dup2(out, 1);
     }
     if (chdir(options.Folder.c_str()) != 0) _exit(126);
+    for (int sig : options.Ignored) signal(sig, SIG_IGN);
     if (options.JobControl) {
       // A shell's part: the program in a process group of its own in the foreground, so
       // that stopping it is not refused as for an orphaned group.
@@ -195,6 +197,7 @@ void PtySession::Pump(int ms) {
       if (n > 0) {
         received_ += static_cast<size_t>(n);
         std::string chunk(buf, static_cast<size_t>(n));
+        bytes_ += chunk;
         size_t at = marker_.empty() ? std::string::npos : chunk.find(marker_);
         if (at != std::string::npos) {
           at += marker_.size();
@@ -269,14 +272,18 @@ void PtySession::Signal(int sig) {
   if (program_ > 0 && !exited_) kill(program_, sig);
 }
 
+// The stand-in shell switches the foreground when it gets the signal: wait until the
+// terminal says it has, so that a SIGCONT sent next finds the program where it should.
 void PtySession::ShellTakesTerminal() {
-  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR1);
-  Pump(30);
+  if (pid_ <= 0 || program_ == pid_ || exited_) return;
+  kill(pid_, SIGUSR1);
+  WaitUntil([&] { return tcgetpgrp(master_) == pid_; }, 2000);
 }
 
 void PtySession::ProgramTakesTerminal() {
-  if (pid_ > 0 && program_ != pid_ && !exited_) kill(pid_, SIGUSR2);
-  Pump(30);
+  if (pid_ <= 0 || program_ == pid_ || exited_) return;
+  kill(pid_, SIGUSR2);
+  WaitUntil([&] { return tcgetpgrp(master_) == program_; }, 2000);
 }
 
 void PtySession::SetSettings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
@@ -297,4 +304,37 @@ bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
          cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string PtySession::ShellReadsInput() {
+  std::string taken;
+  int flags = fcntl(slave_, F_GETFL);
+  fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  char buf[256];
+  for (ssize_t n; (n = read(slave_, buf, sizeof buf)) > 0;)
+    taken.append(buf, static_cast<size_t>(n));
+  fcntl(slave_, F_SETFL, flags);
+  return taken;
+}
+
+std::string PtySession::SttySaved() const {
+  int out[2];
+  if (pipe(out) != 0) return "";
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(slave_, 0);
+    dup2(out[1], 1);
+    close(out[0]);
+    execl("/bin/stty", "stty", "-g", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
 }

@@ -23,6 +23,7 @@ class PtySession {
     std::string StandardOutput;            // a file for standard output, or the terminal
     bool ControllingTerminal = true;       // false: the program has no terminal at all
     bool JobControl = false;  // run under a stand-in shell, in a process group of its own
+    std::vector<int> Ignored;  // signals the program starts with ignored (as under nohup)
   };
   bool Start(const std::string& program, const std::vector<std::string>& arguments,
              const Options& options);
@@ -68,11 +69,19 @@ class PtySession {
   int ExitCode() const { return exitCode_; }      // -1 when ended by a signal
   int ExitSignal() const { return exitSignal_; }  // 0 when it exited
   size_t BytesReceived() const { return received_; }
+  // Every byte the program wrote to the terminal, in order.
+  const std::string& Received() const { return bytes_; }
   // Settings of the terminal before the program started and now.
   const termios& SettingsBefore() const { return before_; }
   termios SettingsNow() const;
   // Bytes typed at the terminal that nobody has read (they would reach the shell).
   size_t InputLeft() const;
+  // What the shell reads of it: the bytes typed and not read by the program, taken away.
+  std::string ShellReadsInput();
+  // `stty -g` of the terminal now: its settings as a shell saves them; and before the
+  // program started.
+  std::string SttySaved() const;
+  const std::string& SttyBefore() const { return sttyBefore_; }
 
  private:
   void Reap(bool block);
@@ -85,6 +94,8 @@ class PtySession {
   bool exited_ = false;
   int exitCode_ = -1, exitSignal_ = 0;
   size_t received_ = 0;
+  std::string bytes_;
+  std::string sttyBefore_;
   termios before_ = {};
   std::string marker_, onMarker_;
 };

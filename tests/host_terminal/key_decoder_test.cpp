@@ -133,8 +133,9 @@ TEST(KeyDecoder, XtermFamily) {
       {"Alt+9", "\x1b" "9", 0x8000},      {"Alt+0", "\x1b" "0", 0x8100},
       {"Alt+minus", "\x1b-", 0x8200},     {"Alt+equals", "\x1b=", 0x8300},
       {"Alt+! (shifted 1)", "\x1b!", 0x7800},
-      {"Alt+Enter", "\x1b\r", 0x1C00},    {"Alt+Backspace", "\x1b\x7f", 0x0E00},
       {"Alt+Space", "\x1b ", 0x3920},     {"Alt+comma", "\x1b,", 0x3300},
+      {"Alt+` (xterm's meta sends escape)", "\x1b`", 0x2900},
+      {"Alt+d (xterm's meta sends escape)", "\x1b" "d", 0x2000},
   });
 }
 
@@ -181,19 +182,24 @@ TEST(KeyDecoder, LinuxConsole) {
   });
 }
 
-TEST(KeyDecoder, Utf8CharactersOfCodePage437BecomeTheirByte) {
+// No typed character beyond ASCII reaches the program: every byte above 7Fh that the
+// picker reads is a folded key or a mouse code ("\xe0" 85h would be a left click).
+TEST(KeyDecoder, CharactersBeyondAsciiAreDroppedWhole) {
   ExpectKeys({
-      {"e acute", "\xc3\xa9", 0x0082},
-      {"one half", "\xc2\xbd", 0x00AB},
-      {"full block", "\xe2\x96\x88", 0x00DB},
-      {"sigma", "\xcf\x83", 0x00E5},
-      {"no-break space", "\xc2\xa0", 0x00FF},
-      {"smiling face is byte 01h, typed as on the keypad", "\xe2\x98\xba", 0x0001},
-      {"house is byte 7Fh", "\xe2\x8c\x82", 0x007F},
-      {"euro sign: not in the code page", "\xe2\x82\xac", 0},
-      {"emoji: not in the code page", "\xf0\x9f\x98\x80", 0},
+      {"a grave (85h, a left click)", "\xc3\xa0", 0},
+      {"a diaeresis (84h, a right click)", "\xc3\xa4", 0},
+      {"e acute (82h, a movement)", "\xc3\xa9", 0},
+      {"a circumflex (83h, a movement)", "\xc3\xa2", 0},
+      {"one half", "\xc2\xbd", 0},
+      {"full block", "\xe2\x96\x88", 0},
+      {"no-break space", "\xc2\xa0", 0},
+      {"smiling face (byte 01h on the screen)", "\xe2\x98\xba", 0},
+      {"house (byte 7Fh on the screen)", "\xe2\x8c\x82", 0},
+      {"euro sign", "\xe2\x82\xac", 0},
+      {"emoji", "\xf0\x9f\x98\x80", 0},
       {"Alt with a non-ASCII character", "\x1b\xc3\xa9", 0},
   });
+  EXPECT_EQ(Keys("9\xc3\xa0" "4"), (std::vector<uint16_t>{0x0A39, 0x0534})) << "between digits";
 }
 
 TEST(KeyDecoder, BrokenAndUnknownInputIsDroppedWithoutTheKeyAfterIt) {
@@ -249,10 +255,54 @@ TEST(KeyDecoder, EscAloneWaitsForSilenceAndAltLetterDoesNot) {
   EXPECT_EQ(Keys("\x1bO\r"), (std::vector<uint16_t>{0x1800, 0x1C0D}));
 }
 
+// Bytes that came in one read, as the input pump takes them: what can be told at once is
+// taken at once, the rest after the silence that follows.
+std::vector<uint16_t> KeysOfOneRead(const std::string& s) {
+  std::vector<uint16_t> keys;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  size_t at = 0;
+  while (at < s.size()) {
+    InputEvent e;
+    size_t used = DecodeInput(bytes + at, s.size() - at, false, e);
+    if (used == 0) used = DecodeInput(bytes + at, s.size() - at, true, e);
+    if (used == 0) break;
+    at += used;
+    if (e.Kind == InputKind::Key || e.Kind == InputKind::Break) keys.push_back(e.Key);
+  }
+  return keys;
+}
+
+// Esc typed right before Enter, Esc, Tab, Backspace or a control character is two keys,
+// even when both come in one read; Esc before a character is still Alt with it.
+TEST(KeyDecoder, EscBeforeAControlKeyInOneReadIsTwoKeys) {
+  const std::vector<std::pair<std::string, std::vector<uint16_t>>> cases = {
+      {"\x1b\r", {0x011B, 0x1C0D}},          // Esc, Enter
+      {"\x1b\x1b", {0x011B, 0x011B}},        // Esc, Esc
+      {"\x1b\t", {0x011B, 0x0F09}},          // Esc, Tab
+      {"\x1b\x7f", {0x011B, 0x0E08}},        // Esc, Backspace as DEL
+      {"\x1b\b", {0x011B, 0x0E08}},          // Esc, Backspace as BS
+      {"\x1b\n", {0x011B, 0x1C0A}},          // Esc, Ctrl+Enter
+      {"\x1b\x01", {0x011B, 0x1E01}},        // Esc, Ctrl+A
+      {"\x1b\x1b\r", {0x011B, 0x011B, 0x1C0D}},
+      {"\x1b\r\x1b\r", {0x011B, 0x1C0D, 0x011B, 0x1C0D}},
+      {"\x1bx", {0x2D00}},                   // Alt+X
+      {"\x1b" "5", {0x7C00}},                // Alt+5
+      {"\x1b ", {0x3920}},                   // Alt+Space
+      {"\x1b\x1b[A", {0x9800}},              // rxvt's Alt+Up
+  };
+  for (const auto& [bytes, keys] : cases) {
+    std::string shown;
+    for (unsigned char c : bytes)
+      shown += c < 0x20 || c == 0x7F ? "^" + std::to_string(c) : std::string(1, c);
+    EXPECT_EQ(KeysOfOneRead(bytes), keys) << shown;
+    EXPECT_EQ(Keys(bytes), keys) << shown << " (then silence)";
+  }
+}
+
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsDecodedWhole) {
   const std::vector<std::pair<std::string, uint16_t>> sequences = {
       {"\x1b[24;3~", 0x8C00}, {"\x1b[1;5D", 0x7300}, {"\x1bOP", 0x3B00},
-      {"\x1b[[C", 0x3D00},    {"\x1b\x1b[A", 0x9800}, {"\xe2\x96\x88", 0x00DB},
+      {"\x1b[[C", 0x3D00},    {"\x1b\x1b[A", 0x9800}, {"\xe2\x96\x88", 0},  // dropped, but whole
   };
   for (const auto& [bytes, bios] : sequences) {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());

@@ -23,12 +23,25 @@ void Apply(MouseDriver& m, const MouseReport& r, long nowMs = 1000) {
   terminal::ApplyMouseReport(m, r, nowMs);
 }
 
-TEST(MouseDriver, ResetCentresThePointerOnTheScreenInDriverPixels) {
-  MouseDriver m;
-  terminal::ResetMouse(m, 50);
-  EXPECT_EQ(m.X, 320);
-  EXPECT_EQ(m.Y, 200);
-  EXPECT_EQ(m.MaxY, 399);
+// The range of a DOS driver in text mode: 640 by 200 pixels at least, 8 per row on taller
+// screens; the reader's re-centred pointer (319, 103) must stay where it is put, or it
+// reads as a movement up at every call.
+TEST(MouseDriver, ResetGivesTheTextModeRangeAndCentresThePointer) {
+  struct Case {
+    int Rows, MaxY, CentreY;
+  };
+  for (const Case& c : {Case{10, 199, 100}, Case{11, 199, 100}, Case{12, 199, 100},
+                        Case{13, 199, 100}, Case{25, 199, 100}, Case{26, 207, 104},
+                        Case{50, 399, 200}}) {
+    MouseDriver m;
+    terminal::ResetMouse(m, c.Rows);
+    EXPECT_EQ(m.MaxX, 639) << c.Rows << " rows";
+    EXPECT_EQ(m.MaxY, c.MaxY) << c.Rows << " rows";
+    EXPECT_EQ(m.X, 320) << c.Rows << " rows";
+    EXPECT_EQ(m.Y, c.CentreY) << c.Rows << " rows";
+    terminal::PlaceMouse(m, 319, 103);
+    EXPECT_EQ(m.Y, 103) << c.Rows << " rows: placed where the reader puts it";
+  }
 }
 
 // The reader re-centres the pointer at every call: movement must be measured from there,
@@ -76,30 +89,57 @@ TEST(MouseDriver, ButtonsAndPressCounts) {
   EXPECT_EQ(terminal::TakeMousePresses(m, 3), 0);
 }
 
-// A click whose press and release come in one read still shows as a press, once, to a
-// poll that follows it closely; a click that nobody polled for (the program was reading
-// only the keyboard) is over and shows nothing.
-TEST(MouseDriver, QuickClickIsSeenByAPollSoonAfterAndOnlyThen) {
+// A click whose press and release come in one read still shows as a press, once, to the
+// next poll of a program that is reading the buttons; a click that came before the
+// program looked (after the reset, or a long time after its last look) is over.
+TEST(MouseDriver, QuickClickIsSeenOnlyWhileTheProgramReadsTheButtons) {
   struct Case {
-    long PollAfterMs;
+    const char* Name;
+    long LastReadMs;  // before the click at 10000; -1: no read since the reset
     uint16_t Shown;
   };
-  for (const Case& c : {Case{0, 2}, Case{terminal::kQuickClickMs, 2},
-                        Case{terminal::kQuickClickMs + 1, 0}, Case{5000, 0}}) {
+  const Case cases[] = {
+      {"read just before", 10000, 2},
+      {"read a second before (an idle wait)", 9000, 2},
+      {"read at the limit", 10000 - terminal::kReadingGapMs, 2},
+      {"read long before", 10000 - terminal::kReadingGapMs - 1, 0},
+      {"never read since the reset (the year field, a paste)", -1, 0},
+  };
+  for (const Case& c : cases) {
     MouseDriver m;
     terminal::ResetMouse(m, 25);
-    Apply(m, Report(MouseAction::Press, 10, 10, 2), 1000);
-    Apply(m, Report(MouseAction::Release, 10, 10, 2), 1000);
+    if (c.LastReadMs >= 0) {
+      EXPECT_EQ(terminal::ReadButtons(m, c.LastReadMs), 0) << c.Name;
+    }
+    Apply(m, Report(MouseAction::Press, 10, 10, 2), 10000);
+    Apply(m, Report(MouseAction::Release, 10, 10, 2), 10000);
     EXPECT_EQ(m.Buttons, 0);
-    EXPECT_EQ(terminal::ReadButtons(m, 1000 + c.PollAfterMs), c.Shown) << c.PollAfterMs;
-    EXPECT_EQ(terminal::ReadButtons(m, 1000 + c.PollAfterMs), 0) << "only once";
-    EXPECT_EQ(terminal::TakeMousePresses(m, 1), 1) << "counted all the same";
+    EXPECT_EQ(terminal::ReadButtons(m, 10000), c.Shown) << c.Name;
+    EXPECT_EQ(terminal::ReadButtons(m, 10001), 0) << c.Name << ": only once";
+    EXPECT_EQ(terminal::TakeMousePresses(m, 1), 1) << c.Name << ": counted all the same";
   }
+  // A read that sleeps in its wait for input is reading while it sleeps.
+  {
+    MouseDriver m;
+    terminal::ResetMouse(m, 25);
+    terminal::ReadButtons(m, 8000);
+    terminal::StartReading(m, 9100);
+    Apply(m, Report(MouseAction::Press, 10, 10, 0), 10000);
+    Apply(m, Report(MouseAction::Release, 10, 10, 0), 10000);
+    EXPECT_EQ(terminal::ReadButtons(m, 10000), 1) << "a click during a sleeping read";
+  }
+  // A reset clears what came before it, reads included.
   MouseDriver m;
   terminal::ResetMouse(m, 25);
-  Apply(m, Report(MouseAction::Press, 10, 10, 0), 1000);
-  EXPECT_EQ(terminal::ReadButtons(m, 1000), 1);
-  EXPECT_EQ(terminal::ReadButtons(m, 9000), 1) << "held: shown as long as it is down";
+  terminal::ReadButtons(m, 10000);
+  terminal::ResetMouse(m, 25);
+  Apply(m, Report(MouseAction::Press, 10, 10, 0), 10000);
+  Apply(m, Report(MouseAction::Release, 10, 10, 0), 10000);
+  EXPECT_EQ(terminal::ReadButtons(m, 10000), 0);
+  // A held button shows as long as it is down, however it began.
+  Apply(m, Report(MouseAction::Press, 10, 10, 0), 10000);
+  EXPECT_EQ(terminal::ReadButtons(m, 10000), 1);
+  EXPECT_EQ(terminal::ReadButtons(m, 90000), 1) << "held: shown as long as it is down";
 }
 
 // A notch moves the pointer far enough for one movement code from the reader's centre

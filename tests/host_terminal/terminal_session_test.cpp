@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/ending_signals.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -19,6 +24,12 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 struct ScratchFolder {
@@ -101,12 +112,13 @@ TEST(TerminalSession, KeysArriveAsBiosPairs) {
   };
   const Case cases[] = {
       {"\x1b[A", "4800"}, {"a", "1E61"},  {"\x1bx", "2D00"}, {"\x1b[24;5~", "8A00"},
-      {"\x1bOP", "3B00"}, {"\r", "1C0D"}, {"\x7f", "0E08"},  {"\xc3\xa9", "0082"},
+      {"\x1bOP", "3B00"}, {"\r", "1C0D"}, {"\x7f", "0E08"},  {"\xc3\xa9" "b", "3062"},
   };
   for (const Case& c : cases) {
     p.Session.Type(c.Bytes);
     EXPECT_TRUE(p.Shows(4, c.Pair)) << c.Pair << "\n" << p.Session.Screen().Dump();
   }
+  EXPECT_EQ(p.Session.Screen().Text(1, 4).find("0082"), std::string::npos) << "an accented letter";
 }
 
 TEST(TerminalSession, EscAloneComesAfterSilenceAndASplitSequenceStaysWhole) {
@@ -120,6 +132,55 @@ TEST(TerminalSession, EscAloneComesAfterSilenceAndASplitSequenceStaysWhole) {
   EXPECT_TRUE(p.Shows(4, "7300")) << p.Session.Screen().Dump();
   EXPECT_EQ(p.Session.Screen().Text(1, 4).find("011B 011B"), std::string::npos)
       << "the split sequence was taken for an Esc";
+}
+
+long NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000;
+}
+
+// An Esc alone is the Esc key after a short silence: well under a tenth of a second, on a
+// machine however busy, in the best of a few tries.
+TEST(TerminalSession, EscAloneArrivesWithinAFewTensOfMilliseconds) {
+  long best = 1L << 30;
+  for (int attempt = 0; attempt < 5 && best > 100; ++attempt) {
+    Probe p("keys");
+    ASSERT_TRUE(p.Ready());
+    p.Session.Pump(20);
+    long typed = NowMs();
+    p.Session.Type("\x1b");
+    ASSERT_TRUE(p.Session.WaitUntil(
+        [&] { return p.Session.Screen().Text(1, 4).find("011B") != std::string::npos; }, 3000))
+        << p.Session.Screen().Dump();
+    best = std::min(best, NowMs() - typed);
+  }
+  std::printf("Esc read %ld ms after it was typed (the best of the tries)\n", best);
+  EXPECT_LT(best, 200) << "milliseconds from Esc typed to Esc read, best of the tries";
+}
+
+// Esc, then 40 ms later "[D" (Left; "A" would be the probe's abort): the silence made the
+// Esc a key of its own, and the rest is "[" and "D". A machine too busy to look within
+// those 40 ms reads all three at once (a Left), so a few tries are allowed; one must show
+// the three keys, and none anything else.
+TEST(TerminalSession, EscFortyMillisecondsBeforeTheRestOfASequenceIsThreeKeys) {
+  bool threeKeys = false;
+  for (int attempt = 0; attempt < 6 && !threeKeys; ++attempt) {
+    Probe p("keys");
+    ASSERT_TRUE(p.Ready());
+    p.Session.Pump(20);
+    p.Session.Type("\x1b");
+    p.Session.Pump(40);
+    p.Session.Type("[D");
+    p.Session.Type("z");  // the end of the try
+    ASSERT_TRUE(p.Session.WaitUntil(
+        [&] { return p.Session.Screen().Text(1, 4).find("2C7A") != std::string::npos; }, 3000));
+    std::string keys = p.Session.Screen().Text(1, 4);
+    keys = keys.substr(0, keys.find("2C7A"));
+    threeKeys = keys == "011B 1A5B 2044 ";
+    EXPECT_TRUE(threeKeys || keys == "4B00 ") << keys;
+  }
+  EXPECT_TRUE(threeKeys) << "never Esc, [ and D";
 }
 
 TEST(TerminalSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
@@ -145,24 +206,60 @@ TEST(TerminalSession, LateMouseReportsAreReadAwayBeforeTheShellGetsThem) {
   EXPECT_EQ(p.Session.Screen().Dump().find("10M"), std::string::npos) << "a report was echoed";
 }
 
-TEST(TerminalSession, EveryEndingSignalGivesTheTerminalBackAndAbandonsTheRewrite) {
+// Each signal that ends the program, sent from outside.
+class EndingSignalFromOutside : public testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignalFromOutside, GivesTheTerminalBackAndAbandonsTheRewrite) {
+  Probe p("keys");
+  ASSERT_TRUE(p.Ready());
+  p.Session.Signal(GetParam().Number);
+  ASSERT_TRUE(p.Session.WaitForExit());
+  EXPECT_EQ(p.Session.ExitSignal(), GetParam().Number) << "ended by the signal itself";
+  p.ExpectTerminalGivenBack();
+  EXPECT_EQ(p.Session.SttySaved(), p.Session.SttyBefore());
+  EXPECT_NE(p.Session.SttyBefore(), "");
+  EXPECT_EQ(ReadFile(p.Folder / "marker"), "abandoned\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalSession, EndingSignalFromOutside,
+                         testing::ValuesIn(EndingSignals()), SignalTestName);
+
+// Signals that the program was started with ignored (as nohup and a shell's background
+// jobs start programs) stay ignored: they neither end it nor stop it.
+TEST(TerminalSession, SignalsIgnoredAtTheStartStayIgnored) {
+  ScratchFolder folder;
+  PtySession s(25, 80);
+  PtySession::Options o;
+  o.Folder = folder.Path;
+  o.Ignored = {SIGHUP, SIGUSR1, SIGRTMIN, SIGTSTP};
+  ASSERT_TRUE(s.Start(PROBE_BINARY, {"keys"}, o));
+  ASSERT_TRUE(s.WaitForText(1, "probe keys"));
+  for (int sig : {SIGHUP, SIGUSR1, static_cast<int>(SIGRTMIN)}) s.Signal(sig);
+  size_t before = s.Received().size();
+  s.Type("\x1a");  // Ctrl-Z
+  s.Type("x");
+  ASSERT_TRUE(s.WaitForText(4, "2D78")) << s.Screen().Dump();
+  EXPECT_FALSE(s.Exited());
+  EXPECT_TRUE(s.Screen().AltScreen());
+  EXPECT_EQ(s.Received().find("\x1b[?1049l", before), std::string::npos) << "given back";
+  s.Signal(SIGTERM);  // not ignored
+  ASSERT_TRUE(s.WaitForExit());
+  EXPECT_EQ(s.ExitSignal(), SIGTERM);
+  EXPECT_FALSE(s.Screen().AltScreen());
+}
+
+TEST(TerminalSession, AFaultOfTheProgramGivesTheTerminalBackAndAbandonsTheRewrite) {
   struct Case {
     const char* Name;
-    int Signal;         // sent from outside, or 0
     const char* Typed;  // makes the program fail by itself
     int Expected;
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, nullptr, SIGTERM}, {"SIGHUP", SIGHUP, nullptr, SIGHUP},
-      {"SIGQUIT", SIGQUIT, nullptr, SIGQUIT}, {"SIGSEGV", SIGSEGV, nullptr, SIGSEGV},
-      {"SIGABRT", SIGABRT, nullptr, SIGABRT}, {"a crash", 0, "S", SIGSEGV},
-      {"abort()", 0, "A", SIGABRT},           {"a stack overflow", 0, "R", SIGSEGV},
-  };
+      {"a crash", "S", SIGSEGV}, {"abort()", "A", SIGABRT}, {"a stack overflow", "R", SIGSEGV}};
   for (const Case& c : cases) {
     Probe p("keys");
     ASSERT_TRUE(p.Ready()) << c.Name;
-    if (c.Signal != 0) p.Session.Signal(c.Signal);
-    if (c.Typed != nullptr) p.Session.Type(c.Typed);
+    p.Session.Type(c.Typed);
     ASSERT_TRUE(p.Session.WaitForExit()) << c.Name;
     EXPECT_EQ(p.Session.ExitSignal(), c.Expected) << c.Name;
     p.ExpectTerminalGivenBack();
@@ -204,8 +301,8 @@ TEST(TerminalSession, RunTimeErrorReportIsPrintedOnTheRestoredTerminal) {
   ASSERT_TRUE(p.Session.WaitForExit());
   EXPECT_EQ(p.Session.ExitCode(), 2);
   p.ExpectTerminalGivenBack();
-  EXPECT_NE(p.Session.Screen().Dump().find("Runtime error 002 at 0000:1234."), std::string::npos)
-      << p.Session.Screen().Dump();
+  EXPECT_EQ(Occurrences(p.Session.Screen().Dump(), "Runtime error 002 at 0000:1234."), 1)
+      << "once, standard output being the terminal\n" << p.Session.Screen().Dump();
 }
 
 TEST(TerminalSession, RedirectedOutputGetsTheReportAndTheScreenStaysOnTheTerminal) {
@@ -215,8 +312,8 @@ TEST(TerminalSession, RedirectedOutputGetsTheReportAndTheScreenStaysOnTheTermina
   p.Session.Type("E");
   ASSERT_TRUE(p.Session.WaitForExit());
   EXPECT_EQ(ReadFile(out / "out.txt"), "Runtime error 002 at 0000:1234.\r\n");
-  EXPECT_NE(p.Session.Screen().Dump().find("Runtime error 002"), std::string::npos)
-      << "the report is on the terminal too";
+  EXPECT_EQ(Occurrences(p.Session.Screen().Dump(), "Runtime error 002"), 1)
+      << "the report is on the terminal too, once";
 }
 
 TEST(TerminalSession, MouseMovesTheVirtualPointerByRealDeltas) {

@@ -10,6 +10,7 @@
 #include "platform/host/terminal/monotonic_clock.h"
 #include "platform/host/terminal/signals.h"
 #include "platform/host/terminal/tty_device.h"
+#include "platform/host/terminal/wakeup.h"
 
 namespace terminal {
 
@@ -27,10 +28,11 @@ uint16_t queue[kQueueSize];
 unsigned queueHead = 0, queueCount = 0;
 
 bool breakFlag = false;
+bool breakTaken = false;  // the program was told of a break
 volatile sig_atomic_t breakSignal = 0;
 
-unsigned idlePolls = 0;
-long lastPollMs = -1;
+unsigned idleLooks = 0;  // looks in a row that found nothing new
+long long lastLookUs = -1000000;
 
 void Enqueue(uint16_t key) {
   if (queueCount == kQueueSize) return;
@@ -41,7 +43,14 @@ void Enqueue(uint16_t key) {
 // looked: the terminal was just asked for more, so silence since the last byte is real.
 void Decode(bool looked) {
   size_t at = 0;
+  int suspend = SuspendCharacter();
   while (at < pendingCount && queueCount < kQueueSize) {
+    if (pending[at] == suspend) {
+      ++at;
+      idleLooks = 0;
+      StopAsInTheShell();  // returns once the program is continued
+      continue;
+    }
     bool final = (looked && MonotonicMs() - lastByteMs >= kEscTimeoutMs) ||
                  pendingCount == sizeof pending;
     InputEvent event;
@@ -57,7 +66,7 @@ void Decode(bool looked) {
       case InputKind::Mouse: ApplyMouseReport(Mouse, event.Mouse, MonotonicMs()); break;
       case InputKind::Nothing: break;
     }
-    if (event.Kind != InputKind::Nothing) idlePolls = 0;
+    if (event.Kind != InputKind::Nothing) idleLooks = 0;
   }
   if (at > 0) {
     memmove(pending, pending + at, pendingCount - at);
@@ -70,7 +79,7 @@ void TakeSignalledBreak() {
   breakSignal = 0;
   breakFlag = true;
   Enqueue(0x2E03);
-  idlePolls = 0;
+  idleLooks = 0;
 }
 
 }  // namespace
@@ -83,16 +92,25 @@ void PumpInput(int timeoutMs) {
     if (left < 0) left = 0;
     if (left < timeoutMs) timeoutMs = static_cast<int>(left);
   }
+  // Only a program that has the terminal reads it: one stopped and continued in the
+  // background would be stopped again by the read (SIGTTIN) and miss its return.
+  bool canTake = TerminalActive() && TtyFd >= 0 && pendingCount < sizeof pending &&
+                 queueCount < kQueueSize;
   // A look that may not wait is taken at most once a millisecond: the console asks at
   // every character it writes, and a key cannot come sooner than that.
-  long now = MonotonicMs();
-  bool look = (timeoutMs > 0 || now != lastPollMs) && TtyFd >= 0 &&
-              pendingCount < sizeof pending && queueCount < kQueueSize;
-  if (look) {
-    lastPollMs = now;
-    pollfd p = {TtyFd, POLLIN, 0};
-    int r = poll(&p, 1, timeoutMs);
-    if (r > 0 && (p.revents & POLLIN)) {
+  bool look = canTake && (timeoutMs > 0 || MonotonicUs() - lastLookUs >= 1000);
+  pollfd p[2];
+  nfds_t count = 0;
+  if (look) p[count++] = {TtyFd, POLLIN, 0};
+  // A wait also ends for a signal (a resize, a continue, a break), even one that came
+  // just before it.
+  bool wakeable = timeoutMs > 0 && WakeupFd() >= 0;
+  if (wakeable) p[count++] = {WakeupFd(), POLLIN, 0};
+  if (count > 0 || timeoutMs > 0) {
+    int r = poll(count > 0 ? p : nullptr, count, timeoutMs);
+    if (look) lastLookUs = MonotonicUs();
+    if (r > 0 && wakeable && (p[count - 1].revents & POLLIN)) TakeWakeups();
+    if (r > 0 && look && (p[0].revents & POLLIN)) {
       ssize_t n = read(TtyFd, pending + pendingCount, sizeof pending - pendingCount);
       if (n > 0) {
         pendingCount += static_cast<size_t>(n);
@@ -100,11 +118,9 @@ void PumpInput(int timeoutMs) {
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         TerminalLost();
       }
-    } else if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    } else if (r > 0 && look && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       TerminalLost();
     }
-  } else if (timeoutMs > 0) {
-    poll(nullptr, 0, timeoutMs);  // nothing can be taken in now: a wait is still a wait
   }
   TakeSignalledBreak();
   Decode(look);
@@ -124,19 +140,22 @@ bool TakeBreak() {
   TakeSignalledBreak();
   bool was = breakFlag;
   breakFlag = false;
+  if (was) breakTaken = true;
   return was;
 }
+
+bool BreakEverTaken() { return breakTaken; }
 
 void NoteBreakSignal() { breakSignal = 1; }
 
 int IdleTimeoutMs() {
-  if (idlePolls < 4) {
-    ++idlePolls;
+  if (idleLooks < kBusyLooks) {
+    ++idleLooks;
     return 0;
   }
-  return 10;
+  return kIdleWaitMs;
 }
 
-void NoteActivity() { idlePolls = 0; }
+void NoteActivity() { idleLooks = 0; }
 
 }  // namespace terminal

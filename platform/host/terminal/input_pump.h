@@ -21,13 +21,23 @@ uint16_t TakeKey();
 
 // Ctrl-C typed, or SIGINT, since last asked; clears it.
 bool TakeBreak();
+// Whether TakeBreak ever answered true.
+bool BreakEverTaken();
 
 // Async-signal-safe: SIGINT counts as Ctrl-Break.
 void NoteBreakSignal();
 
-// How long a poll of the program's wait loops may sleep: nothing while it is busy,
-// a little once it keeps asking without anything happening.
+// The program polls as a DOS program does, again and again. Once it has asked this many
+// times in a row with nothing new (no input, no frame to send), a poll sleeps in one
+// wait until input, a signal or kIdleWaitMs: an idle program wakes once a second, and a
+// key or a mouse report is still taken at once.
+constexpr unsigned kBusyLooks = 4;
+constexpr int kIdleWaitMs = 1000;
+
+// How long the next poll of the program's wait loops may sleep: nothing while it is busy,
+// kIdleWaitMs once it keeps asking with nothing new.
 int IdleTimeoutMs();
+// Something happened (a key taken, a frame sent): the next polls do not sleep.
 void NoteActivity();
 
 }  // namespace terminal

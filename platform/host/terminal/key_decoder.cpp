@@ -1,7 +1,5 @@
 #include "platform/host/terminal/key_decoder.h"
 
-#include "platform/shared/cp437.h"
-
 namespace terminal {
 namespace {
 
@@ -191,16 +189,15 @@ int ReadUtf8(const uint8_t* bytes, size_t count, size_t& used, uint32_t& codePoi
   return 1;
 }
 
-// A character typed as UTF-8: its code page 437 byte, or dropped.
+// A character typed as UTF-8 is dropped whole. The PC keyboard types nothing beyond
+// ASCII without Alt and the keypad, and the program reads every byte above 7Fh as a
+// folded key or a mouse code: an accented letter must not choose or cancel.
 size_t DecodeUtf8(const uint8_t* bytes, size_t count, bool final, InputEvent& event) {
   size_t used = 0;
   uint32_t cp = 0;
   int r = ReadUtf8(bytes, count, used, cp);
   if (r == 0) return final ? Nothing(event, count) : 0;
-  if (r < 0) return Nothing(event, used);
-  uint8_t byte;
-  if (!Cp437FromUnicode(cp, byte)) return Nothing(event, used);
-  return Emit(event, Pair(0, byte), used);  // as typed with Alt and the keypad
+  return Nothing(event, used);
 }
 
 // ---- Control sequences ------------------------------------------------------
@@ -502,7 +499,6 @@ size_t DecodeEscape(const uint8_t* bytes, size_t count, bool final, InputEvent& 
     return Emit(event, kEscKey, 1);
   }
   if (b >= 0x20 && b < 0x7F) return Emit(event, AltKey(b), 2);
-  if (b == 0x0D || b == 0x09 || b == 0x08 || b == 0x7F) return Emit(event, AltKey(b), 2);
   if (b >= 0x80) {
     // Alt with a character the PC keyboard has no Alt code for: both are dropped.
     size_t used = 0;
@@ -512,7 +508,10 @@ size_t DecodeEscape(const uint8_t* bytes, size_t count, bool final, InputEvent& 
     if (r < 0) return Emit(event, kEscKey, 1);
     return Nothing(event, used + 1);
   }
-  return Emit(event, kEscKey, 1);  // Esc, then a control character of its own
+  // Esc, then Enter, Tab, Backspace (DEL) or another control character of its own: two
+  // keys. Typed fast, pasted or read late, the two come in one read, and Esc then Enter
+  // must not turn into an Alt key that nothing binds.
+  return Emit(event, kEscKey, 1);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace machine {
 
 bool KeyWaiting() {
-  terminal::Present();
+  if (terminal::Present()) terminal::NoteActivity();
   if (!terminal::KeyQueued()) terminal::PumpInput(terminal::IdleTimeoutMs());
   if (!terminal::KeyQueued()) return false;
   terminal::NoteActivity();
@@ -17,7 +17,7 @@ bool KeyWaiting() {
 uint16_t ReadKey() {
   terminal::Present();
   while (!terminal::KeyQueued()) {
-    terminal::PumpInput(100);
+    terminal::PumpInput(terminal::kIdleWaitMs);
     terminal::Present();  // a resize may have come meanwhile
   }
   terminal::NoteActivity();

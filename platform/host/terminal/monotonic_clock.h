@@ -4,5 +4,6 @@
 namespace terminal {
 
 long MonotonicMs();
+long long MonotonicUs();
 
 }  // namespace terminal

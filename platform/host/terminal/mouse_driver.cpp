@@ -25,12 +25,16 @@ void MoveBy(MouseDriver& m, int dx, int dy) {
 }  // namespace
 
 void ResetMouse(MouseDriver& m, int rows) {
+  // A DOS driver's text-mode range: 640 by 200 pixels, taller only for more than 25
+  // rows. The reader centres the pointer at row 13; a range cut to fewer rows would put
+  // it beyond the "up" threshold at every call.
   m.MaxX = 639;
-  m.MaxY = rows * 8 - 1;
-  m.X = 320;
-  m.Y = rows * 4;
+  m.MaxY = (rows > 25 ? rows * 8 : 200) - 1;
+  m.X = (m.MaxX + 1) / 2;
+  m.Y = (m.MaxY + 1) / 2;
   for (uint16_t& p : m.Presses) p = 0;
   m.Latched = 0;
+  m.LastReadMs = -1;  // what came before the reset is over
 }
 
 void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
@@ -43,8 +47,10 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
     case MouseAction::Press:
       if (!(m.Buttons & ButtonBit(r.Button))) {
         m.Buttons = static_cast<uint16_t>(m.Buttons | ButtonBit(r.Button));
-        m.Latched = static_cast<uint16_t>(m.Latched | ButtonBit(r.Button));
-        m.LatchedMs = nowMs;
+        // Latched only while the program reads the buttons: a click made before (while
+        // the year was typed, or pasted with it) is over by the time it looks.
+        if (m.LastReadMs >= 0 && nowMs - m.LastReadMs <= kReadingGapMs)
+          m.Latched = static_cast<uint16_t>(m.Latched | ButtonBit(r.Button));
         ++m.Presses[PressIndex(r.Button)];
       }
       break;
@@ -63,11 +69,13 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
 }
 
 uint16_t ReadButtons(MouseDriver& m, long nowMs) {
-  uint16_t latched = nowMs - m.LatchedMs <= kQuickClickMs ? m.Latched : 0;
-  uint16_t buttons = static_cast<uint16_t>(m.Buttons | latched);
+  uint16_t buttons = static_cast<uint16_t>(m.Buttons | m.Latched);
   m.Latched = 0;
+  m.LastReadMs = nowMs;
   return buttons;
 }
+
+void StartReading(MouseDriver& m, long nowMs) { m.LastReadMs = nowMs; }
 
 void PlaceMouse(MouseDriver& m, int x, int y) {
   m.X = Clamp(x, 0, m.MaxX);

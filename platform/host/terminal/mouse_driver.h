@@ -15,25 +15,31 @@ struct MouseDriver {
   int RealColumn = 0, RealRow = 0;
   uint16_t Buttons = 0;      // bit 0 left, bit 1 right, bit 2 middle
   uint16_t Latched = 0;      // pressed since the buttons were last read
-  long LatchedMs = 0;        // when the last of those presses came in
+  long LastReadMs = -1;      // when the buttons were last read (-1: not since the reset)
   uint16_t Presses[3] = {};  // left, right, middle since last asked
 };
 
 // A wheel notch moves the pointer this far: beyond any movement threshold of the reader.
 constexpr int kWheelRows = 3, kWheelColumns = 6;
 
-// A press already released shows in the buttons only to a poll this soon after it came
-// in: a click that nobody looked at (the program was not reading the mouse) is over.
-constexpr long kQuickClickMs = 100;
+// The program reads the buttons while it waits for a key or a gesture: a press that
+// comes no later than this after the last read comes while it is reading. (A wait that
+// has nothing to do sleeps at most a second between two reads.)
+constexpr long kReadingGapMs = 1500;
 
-// INT 33h AX=0000h: pointer to the centre, press counts cleared.
+// INT 33h AX=0000h: the text-mode range of a DOS driver for the screen's rows, the
+// pointer to its centre, press counts and latched presses cleared.
 void ResetMouse(MouseDriver& m, int rows);
 // One report of the terminal, taken in at nowMs.
 void ApplyMouseReport(MouseDriver& m, const MouseReport& report, long nowMs);
 // INT 33h AX=0003h's buttons at nowMs. A press shows at least once even when its release
 // came with it in the same read, so that a quick click is not lost between two polls,
-// but only to a poll within kQuickClickMs.
+// but only when the program was reading the buttons when it came: a click made before
+// (no read since the reset, or none for kReadingGapMs) is over and shows nothing.
 uint16_t ReadButtons(MouseDriver& m, long nowMs);
+// INT 33h AX=0003h has begun (its wait for input may sleep): what comes in meanwhile
+// comes while the program reads the buttons.
+void StartReading(MouseDriver& m, long nowMs);
 // INT 33h AX=0004h.
 void PlaceMouse(MouseDriver& m, int x, int y);
 // INT 33h AX=0005h: presses of button (0 left, 1 right, 2 middle) since last asked.

@@ -20,7 +20,8 @@ uint16_t MouseReset() {
 }
 
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
-  terminal::Present();
+  if (terminal::Present()) terminal::NoteActivity();
+  terminal::StartReading(Mouse, terminal::MonotonicMs());
   terminal::PumpInput(terminal::IdleTimeoutMs());
   buttons = terminal::ReadButtons(Mouse, terminal::MonotonicMs());
   x = static_cast<uint16_t>(Mouse.X);

@@ -40,12 +40,12 @@ void StartPresenter(bool erasesWithBackground) {
   lastFrameMs = MonotonicMs();
 }
 
-void Present() {
+bool Present() {
   // Long work is measured from the program's last wait: after an idle spell, the first
   // cells of a change must not go out on their own, half a frame before the rest.
   lastFrameMs = MonotonicMs();
   writesSinceClock = 0;
-  if (!TerminalActive()) return;
+  if (!TerminalActive()) return false;
   if (redraw) {
     redraw = 0;
     int rows = 25, columns = 80;
@@ -58,7 +58,7 @@ void Present() {
     Pc.ScreenChanged = true;
   }
   size_t modes = TakePendingModes(bytes, kModesRoom);
-  if (!Pc.ScreenChanged && !Pc.BellPending && modes == 0) return;
+  if (!Pc.ScreenChanged && !Pc.BellPending && modes == 0) return false;
   OutputBuffer out;
   out.Bytes = bytes;
   out.Capacity = sizeof bytes;
@@ -73,6 +73,7 @@ void Present() {
   }
   WriteAll(TtyFd, bytes, out.Length);
   bytesSent += out.Length;
+  return true;
 }
 
 void PresentIfDue() {

@@ -6,8 +6,9 @@ namespace terminal {
 // Begins with nothing known of what the terminal shows.
 void StartPresenter(bool bce);
 
-// Sends the frame now, when anything changed (at every wait of the program).
-void Present();
+// Sends the frame now, when anything changed (at every wait of the program); true when
+// it sent one.
+bool Present();
 
 // During long work: sends the frame when the last one is 50 ms old or more.
 void PresentIfDue();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/host/host.h"
+#include "platform/host/terminal/input_pump.h"
 #include "platform/host/terminal/tty_device.h"
 #include "platform/machine.h"
 
@@ -20,6 +21,10 @@ void WriteStandardOutput(const char* bytes, uint16_t count) {
 void EndProgram(uint8_t code) {
   host::AbandonPendingReplacements();
   terminal::RestoreTerminal();
+  // Ended by the break: the "^C" that the console showed went with the alternate screen.
+  // Shown once more where the user sees it afterwards, as a shell shows it.
+  if (code == 255 && terminal::BreakEverTaken() && terminal::TtyFd >= 0)
+    terminal::WriteAll(terminal::TtyFd, "^C\r\n", 4);
   exit(code);
 }
 

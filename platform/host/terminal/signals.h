@@ -6,6 +6,10 @@ namespace terminal {
 
 void InstallSignalHandlers();
 
+// The suspend key typed: the program stops as for SIGTSTP from the shell, the terminal
+// given back until it continues in the foreground.
+void StopAsInTheShell();
+
 // The terminal has gone away (hang-up): the same end as SIGHUP.
 [[noreturn]] void TerminalLost();
 

@@ -11,8 +11,10 @@ namespace machine {
 void WaitMilliseconds(uint16_t ms) {
   terminal::Present();
   long deadline = terminal::MonotonicMs() + ms;
-  for (long left = ms; left > 0; left = deadline - terminal::MonotonicMs())
+  for (long left = ms; left > 0; left = deadline - terminal::MonotonicMs()) {
     terminal::PumpInput(static_cast<int>(left));
+    terminal::Present();  // a resize or a return to the foreground may have come
+  }
 }
 
 // The speaker becomes the terminal's bell, once per tone.

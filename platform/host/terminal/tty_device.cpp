@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,15 +27,18 @@ volatile sig_atomic_t screenSent = 0;    // the alternate screen was entered
 volatile sig_atomic_t suspended = 0;     // given back for a stop: taken again in the foreground
 
 // Alternate screen (saving the cursor), no automatic wrap: writing the last column of the
-// bottom row must never scroll.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
+// bottom row must never scroll. xterm's "meta sends escape" saved and switched on: Alt
+// keys then come Esc-prefixed, as the BIOS Alt codes, instead of as characters above 7Fh
+// (Alt+d as "ä", Alt+` as "à") that the program would read as mouse codes.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
 // Sent one by one: not every terminal takes several private modes in one sequence.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 // CAN first: it ends any sequence that a write cut short by a signal left open. Sent only
 // when the alternate screen was entered: leaving it unentered restores a cursor that was
 // never saved, and the shell's prompt lands at the top left.
 constexpr char kLeave[] =
-    "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
+    "\x1b[?1049l";
 // Taken again after a stop that left the alternate screen in place: entering it once more
 // would save the alternate screen's cursor over the shell's.
 constexpr char kReassert[] = "\x1b[?7l";
@@ -246,9 +248,16 @@ bool TerminalContinued() {
 bool TerminalActive() { return active != 0; }
 
 bool IsOurTerminal(int fd) {
-  struct stat a, b;
-  if (TtyFd < 0 || fstat(fd, &a) != 0 || fstat(TtyFd, &b) != 0) return false;
-  return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev;
+  // /dev/tty is a device of its own (5,0), never the terminal's: compare sessions. A
+  // terminal tells its session only to a process whose controlling terminal it is.
+  if (TtyFd < 0 || !isatty(fd)) return false;
+  pid_t session = tcgetsid(fd);
+  return session >= 0 && session == tcgetsid(TtyFd);
+}
+
+int SuspendCharacter() {
+  if (!haveSaved || savedSettings.c_cc[VSUSP] == _POSIX_VDISABLE) return -1;
+  return savedSettings.c_cc[VSUSP];
 }
 
 }  // namespace terminal

@@ -48,4 +48,8 @@ bool TerminalActive();
 // Whether descriptor fd is this same terminal.
 bool IsOurTerminal(int fd);
 
+// The character that stops the program as in the shell (the terminal's "susp", Ctrl-Z as
+// a rule); -1 when there is none.
+int SuspendCharacter();
+
 }  // namespace terminal
