@@ -1,6 +1,6 @@
 // The heap: the bytes between the program's last variable and the stack, kept as a
 // list of free runs in address order. Blocks carry no header (the caller gives the size
-// back on release), so a folder entry costs exactly its size rounded up to 4 bytes.
+// back on release), so a block costs exactly its size rounded up to 4 bytes.
 #include "platform/dos/runtime.h"
 #include "platform/machine.h"
 
@@ -9,16 +9,18 @@ extern "C" char __heap_end[];
 
 namespace {
 
+// A free run keeps its links in its own first 4 bytes, as 16-bit offsets in the segment.
 struct FreeRun {
-  FreeRun* Next;
-  uint32_t Size;
+  uint16_t Next;  // 0: none
+  uint16_t Size;
 };
+static_assert(sizeof(FreeRun) == 4, "a free run fits the smallest block");
 
-constexpr uint32_t kUnit = sizeof(FreeRun);  // also the smallest run that can be kept free
-FreeRun* freeRuns = nullptr;
+constexpr uint32_t kUnit = 4;
+uint16_t firstRun = 0;
 
-char* End(FreeRun* run) { return reinterpret_cast<char*>(run) + run->Size; }
-
+FreeRun* At(uint16_t offset) { return reinterpret_cast<FreeRun*>(static_cast<uintptr_t>(offset)); }
+uint16_t OffsetOf(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
 uint32_t Rounded(uint32_t size) { return size == 0 ? kUnit : (size + kUnit - 1) & ~(kUnit - 1); }
 
 }  // namespace
@@ -26,9 +28,10 @@ uint32_t Rounded(uint32_t size) { return size == 0 ? kUnit : (size + kUnit - 1) 
 namespace dos {
 
 void StartHeap() {
-  freeRuns = reinterpret_cast<FreeRun*>(__heap_start);
-  freeRuns->Next = nullptr;
-  freeRuns->Size = static_cast<uint32_t>(__heap_end - __heap_start) & ~(kUnit - 1);
+  const uint16_t start = static_cast<uint16_t>(Rounded(OffsetOf(__heap_start)));
+  firstRun = start;
+  At(start)->Next = 0;
+  At(start)->Size = static_cast<uint16_t>((OffsetOf(__heap_end) - start) & ~(kUnit - 1));
 }
 
 }  // namespace dos
@@ -37,53 +40,53 @@ namespace machine {
 
 uint32_t HeapMaxAvail() {
   uint32_t largest = 0;
-  for (FreeRun* run = freeRuns; run != nullptr; run = run->Next)
-    if (run->Size > largest) largest = run->Size;
+  for (uint16_t run = firstRun; run != 0; run = At(run)->Next)
+    if (At(run)->Size > largest) largest = At(run)->Size;
   return largest;
 }
 
 void* HeapObtain(uint32_t size) {
   const uint32_t need = Rounded(size);
-  for (FreeRun** link = &freeRuns; *link != nullptr; link = &(*link)->Next) {
-    FreeRun* run = *link;
-    if (run->Size < need) continue;
-    if (run->Size == need) {
-      *link = run->Next;
+  uint16_t* link = &firstRun;
+  for (uint16_t run = firstRun; run != 0; link = &At(run)->Next, run = *link) {
+    FreeRun* r = At(run);
+    if (r->Size < need) continue;
+    if (r->Size == need) {
+      *link = r->Next;
     } else {
-      FreeRun* rest = reinterpret_cast<FreeRun*>(reinterpret_cast<char*>(run) + need);
-      rest->Next = run->Next;
-      rest->Size = run->Size - need;
+      const uint16_t rest = static_cast<uint16_t>(run + need);
+      At(rest)->Next = r->Next;
+      At(rest)->Size = static_cast<uint16_t>(r->Size - need);
       *link = rest;
     }
-    return run;
+    return r;
   }
   return nullptr;  // callers ask HeapMaxAvail first
 }
 
 void HeapRelease(void* block, uint32_t size) {
   if (block == nullptr) return;
-  FreeRun* freed = static_cast<FreeRun*>(block);
-  freed->Size = Rounded(size);
-  FreeRun* before = nullptr;
-  FreeRun* after = freeRuns;
-  while (after != nullptr && after < freed) {
+  const uint16_t freed = OffsetOf(block);
+  At(freed)->Size = static_cast<uint16_t>(Rounded(size));
+  uint16_t before = 0, after = firstRun;
+  while (after != 0 && after < freed) {
     before = after;
-    after = after->Next;
+    after = At(after)->Next;
   }
-  freed->Next = after;
-  if (before != nullptr) {
-    before->Next = freed;
+  At(freed)->Next = after;
+  if (before != 0) {
+    At(before)->Next = freed;
   } else {
-    freeRuns = freed;
+    firstRun = freed;
   }
   // Runs that touch become one, so the largest block is whole again once all is back.
-  if (after != nullptr && End(freed) == reinterpret_cast<char*>(after)) {
-    freed->Size += after->Size;
-    freed->Next = after->Next;
+  if (after != 0 && freed + At(freed)->Size == after) {
+    At(freed)->Size = static_cast<uint16_t>(At(freed)->Size + At(after)->Size);
+    At(freed)->Next = At(after)->Next;
   }
-  if (before != nullptr && End(before) == reinterpret_cast<char*>(freed)) {
-    before->Size += freed->Size;
-    before->Next = freed->Next;
+  if (before != 0 && before + At(before)->Size == freed) {
+    At(before)->Size = static_cast<uint16_t>(At(before)->Size + At(freed)->Size);
+    At(before)->Next = At(freed)->Next;
   }
 }
 
