@@ -22,6 +22,7 @@ old16       dd 0
 next        dw 0                ; the script's head
 last        dw 0                ; one past its end
 idle        dw 0
+hold        dw 0                ; key polls left before a dump may follow a mouse step
 mouse_x     dw 0
 mouse_y     dw 0
 buttons     dw 0
@@ -34,6 +35,8 @@ dump_name   db 'C:\SCREENS.BIN', 0
 ; ---- the script's head ---------------------------------------------------------------
 
 ; Plays dumps and breaks at the head; leaves SI at the head. DS = CS.
+; A dump waits while a mouse step may still be at work: the program takes the step, then
+; asks for a key once before it acts on the step.
 settle:
         push    ax
 .again: mov     si, [next]
@@ -42,6 +45,8 @@ settle:
         mov     ax, [si]
         cmp     ax, MARK_DUMP
         jne     .break
+        cmp     word [hold], 0
+        jne     .done
         call    dump
         add     word [next], 2
         jmp     .again
@@ -84,6 +89,7 @@ int16:  cmp     ah, 00h
         push    si
         push    cs
         pop     ds
+        mov     word [hold], 0      ; a read: whatever the step caused is done
         call    settle
         cmp     si, [last]
         jae     give_up
@@ -99,7 +105,10 @@ int16:  cmp     ah, 00h
         push    si
         push    cs
         pop     ds
-        call    settle
+        cmp     word [hold], 0
+        je      .held
+        dec     word [hold]
+.held:  call    settle
         cmp     si, [last]
         jae     .none
         push    ax
@@ -150,6 +159,7 @@ int33:  push    ds
         iret
 .place: mov     [mouse_x], cx
         mov     [mouse_y], dx
+        mov     word [hold], 0      ; the next key wait has begun
         pop     ds
         iret
 .presses:
@@ -185,6 +195,7 @@ int33:  push    ds
         jz      .keep
         inc     word [presses + 2]
 .keep:  mov     [buttons], ax
+        mov     word [hold], 3
         add     word [next], 8
         mov     word [idle], 0
         jmp     .reply
