@@ -157,10 +157,12 @@ bool Run::Go() {
   for (uint16_t k : script_) keys += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
   WriteAll(stage_ + "KEYS.BIN", keys);
 
-  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\nVECDUMP BEFORE.VEC\r\nNAMECONV\r\n";
+  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\nVECDUMP BEFORE.VEC\r\n";
+  if (!StartFolder.empty()) batch += "CD " + StartFolder + "\r\n";
+  batch += "C:\\NAMECONV\r\n";
   // A redirection inside a false IF is still opened: the code goes through a variable.
   for (int n = 0; n <= 255; ++n) batch += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
-  batch += "VECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
+  batch += "CD \\\r\nVECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
   WriteAll(stage_ + "RUN.BAT", batch);
 
   std::ofstream conf(folder_ + "/dosbox.conf");
@@ -177,7 +179,10 @@ bool Run::Go() {
       Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
                 Quote(NAMECONV_FEEDER) + " " + Quote(stage_ + "FEED.COM") + " && cp " +
                 Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM"), log) != 0 ||
-      Shell("cd " + Quote(stage_) + " && mcopy -s -m" + img + "* ::", log) != 0) {
+      Shell("cd " + Quote(stage_) + " && find . -mindepth 1 -type d | sort | while read -r d; do mmd" + img +
+                "\"::${d#.}\" || exit 1; done && find . -type d | sort | while read -r d; do "
+                "files=$(find \"$d\" -maxdepth 1 -type f | sort); [ -z \"$files\" ] && continue; "
+                "mcopy -m" + img + "$files \"::${d#.}/\" || exit 1; done", log) != 0) {
     Problem = "the disk image could not be made: " + ReadAll(log);
     return false;
   }

@@ -43,6 +43,7 @@ class Run {
   void CtrlBreak();
 
   std::string Machine = "svga_s3";
+  std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
 
   // Runs DOSBox once; false (with Problem set) when the run itself failed.
   bool Go();

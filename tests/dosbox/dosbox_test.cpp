@@ -284,3 +284,146 @@ TEST_F(DosBoxTest, AReadOnlyRosterIsRefusedAndKeepsItsBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace dos_budget;
+
+constexpr uint32_t Rounded(uint32_t n) { return (n + kHeapUnit - 1) / kHeapUnit * kHeapUnit; }
+// Folder entries the heap holds beside the picker's saved screen of 25 rows.
+constexpr int kEntriesHeld = static_cast<int>((kHeapBytes - Rounded(25 * 160)) / Rounded(kDirEntryBytes));
+// Bytes after the roster's 50 rows that the heap holds.
+constexpr uint32_t kTailHeld = kHeapBytes / Rounded(kHeldBlockBytes) * 1024;
+
+const std::string kPlayer = "A01 0412  Quillbury, T      07 .287\r\n";
+const std::string kConverted = "A01 0412 TQuillbury,        07 .287\r\n";
+
+std::string Numbered(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "94%06d.DAT", n);
+  return name;
+}
+
+void AddRosters(dosbox::Run& run, const std::string& folder, int files) {
+  run.AddFolder(folder);
+  for (int i = 0; i < files; ++i) run.AddFile(folder + "\\" + Numbered(i), kPlayer);
+}
+
+TEST_F(DosBoxTest, TheLargestListingAtTheStartAndOnePast) {
+  // "..", then the files of BIG: kEntriesHeld - 1 entries in all are listed whole.
+  for (int files : {kEntriesHeld - 2, kEntriesHeld - 1}) {
+    dosbox::Run run;
+    AddRosters(run, "BIG", files);
+    run.StartFolder = "BIG";
+    run.Type("94");
+    if (files == kEntriesHeld - 2) {
+      run.Extended(kEnd);
+      run.Key(kEnter);
+    }
+    run.Dump();
+    run.Key(kEnter);
+    Go(run);
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Screens.size(), 1u);
+    const std::string outcome = Trimmed(run.Screens[0].Row(5));
+    const std::string last = Numbered(files - 1);
+    if (files == kEntriesHeld - 2) {
+      EXPECT_NE(outcome.find(last + " - has been converted"), std::string::npos) << run.Screens[0].Text();
+      EXPECT_EQ(run.File("BIG\\" + last), kConverted);
+    } else {
+      EXPECT_EQ(outcome, kProblem) << "one past: the picker gives up\n" << run.Screens[0].Text();
+      EXPECT_EQ(run.File("BIG\\" + last), kPlayer);
+    }
+  }
+}
+
+TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
+  dosbox::Run run;
+  AddRosters(run, "BIG", kEntriesHeld + 40);
+  run.Type("94");
+  run.Key(kEnter);         // into BIG: "..", then as many files as the heap holds
+  run.Extended(kEnd);
+  run.Dump();
+  run.Key(kEnter);         // the last one listed
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 2u);
+  const std::string last = Numbered(kEntriesHeld - 2);
+  EXPECT_GT(RowOf(run.Screens[0], last), 0) << run.Screens[0].Text();
+  EXPECT_FALSE(run.Screens[0].Shows(Numbered(kEntriesHeld - 1))) << "not listed";
+  EXPECT_NE(Trimmed(run.Screens[1].Row(5)).find(last + " - has been converted"), std::string::npos)
+      << run.Screens[1].Text();
+  EXPECT_EQ(run.File("BIG\\" + last), kConverted);
+  EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
+}
+
+TEST_F(DosBoxTest, TheLargestRosterAndOneBytePast) {
+  std::string roster;
+  for (int i = 0; i < 50; ++i) roster += kPlayer;
+  for (uint32_t tail : {kTailHeld, kTailHeld + 1}) {
+    std::string rest(tail, 'n');
+    for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
+    dosbox::Run run;
+    run.AddFile("94BIG.DAT", roster + rest);
+    run.Type("94");
+    run.Key(kEnter);
+    run.Dump();
+    run.Key(kEnter);
+    Go(run);
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(run.Screens.size(), 1u);
+    const std::string outcome = Trimmed(run.Screens[0].Row(5));
+    if (tail == kTailHeld) {
+      EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
+      std::string converted;
+      for (int i = 0; i < 50; ++i) converted += kConverted;
+      EXPECT_EQ(run.File("94BIG.DAT"), converted + rest);
+    } else {
+      EXPECT_EQ(outcome, kProblem) << "one byte more than the heap holds";
+      EXPECT_EQ(run.File("94BIG.DAT"), roster + rest);
+    }
+    EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  }
+}
+
+TEST_F(DosBoxTest, AReplacementLeftHalfDoneIsFinishedOrUndoneNextTime) {
+  const std::string before = Example("94EAST.DAT");
+  const std::string after = HostConverted("94EAST.DAT", "94");
+  ASSERT_NE(after, before);
+  struct Case {
+    const char* name;
+    std::string folder;  // "" the root, or "ARCHIVE\\", entered in the picker
+    bool oldFile, note;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"stopped while the new file was written", "", true, false, before},
+      {"stopped after the note, before the delete", "", true, true, after},
+      {"stopped after the delete, before the rename", "", false, true, after},
+      {"the same in a folder entered later", "ARCHIVE\\", false, true, after},
+  };
+  for (const Case& c : cases) {
+    dosbox::Run run;
+    run.AddFolder("ARCHIVE");
+    const std::string target = c.folder + "94EAST.DAT";
+    if (c.oldFile) run.AddFile(target, before);
+    run.AddFile(c.folder + "NCV$TEMP.$$$", c.oldFile && !c.note ? after.substr(0, 100) : after);
+    if (c.note) run.AddFile(c.folder + "NCV$NOTE.$$$", "94EAST.DAT");
+    run.Type("94");
+    if (!c.folder.empty()) run.Key(kEnter);
+    run.Dump();
+    run.Key(kEsc);
+    run.Key(kEnter);
+    Go(run);
+    EXPECT_EQ(run.ExitCode, 0) << c.name;
+    ASSERT_EQ(run.Screens.size(), 1u) << c.name;
+    EXPECT_GT(RowOf(run.Screens[0], "94EAST.DAT"), 0) << c.name << "\n" << run.Screens[0].Text();
+    EXPECT_EQ(run.File(target), c.expected) << c.name;
+    EXPECT_FALSE(run.Exists(c.folder + "NCV$TEMP.$$$")) << c.name << "\n" << run.Listing();
+    EXPECT_FALSE(run.Exists(c.folder + "NCV$NOTE.$$$")) << c.name << "\n" << run.Listing();
+  }
+}
+
+}  // namespace
