@@ -1,6 +1,7 @@
 // Files through DOS (INT 21h); create and close go through the safe replacement.
 #include "platform/dos/file_calls.h"
 #include "platform/dos/interrupt.h"
+#include "platform/dos/runtime.h"
 #include "platform/machine.h"
 
 namespace machine {
@@ -14,7 +15,9 @@ uint16_t ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done)
 }
 
 uint16_t WriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
-  return dos::Write(handle, buffer, count, done);
+  uint16_t err = dos::Write(handle, buffer, count, done);
+  if (err == 0) dos::NoteWritten(handle, done);
+  return err;
 }
 
 uint16_t GetDeviceInformation(uint16_t handle, uint16_t& info) {

@@ -1,7 +1,9 @@
 // Rewriting a file without ever losing it. DOS's create cuts the old file before a byte
 // of the new one exists, and cannot rename over a file, so a create of an existing file
 // writes a temporary file in the same folder; its close then
-//   1. closes the temporary file (now whole),
+//   1. closes the temporary file and checks that the disk gave it room for every byte
+//      (a FAT driver that runs out of room may not say so: DOSBox's reports every
+//      byte written while it keeps no cluster for them),
 //   2. writes a note naming the file it replaces,
 //   3. deletes the old file and renames the temporary file to its name,
 //   4. deletes the note.
@@ -9,6 +11,7 @@
 // next time the folder is searched; one stopped after 2 leaves the note, and the
 // replacement is finished then.
 #include "platform/dos/file_calls.h"
+#include "platform/dos/interrupt.h"
 #include "platform/dos/runtime.h"
 #include "platform/machine.h"
 
@@ -20,6 +23,7 @@ constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kPathNotFound = 3;
+constexpr uint16_t kWriteFault = 29;
 constexpr uint16_t kUnwritable = 0x01 | 0x08 | 0x10;  // read-only, volume label, directory
 constexpr unsigned kPathMax = 80;                      // 79 characters and the NUL
 
@@ -30,7 +34,32 @@ struct Replacement {
   char Temp[kPathMax];
   char Note[kPathMax];
   char TargetName[13];
+  uint8_t Drive = 0;         // of the path: 0 the current one, 1 A:, ...
+  uint32_t Written = 0;      // bytes the writes took
+  uint16_t FreeBefore = 0;   // free clusters before the temporary file was made
+  bool FreeKnown = false;
 };
+
+// INT 21h AH=36h: free clusters and bytes per cluster of a drive; false when unknown.
+bool FreeSpace(uint8_t drive, uint16_t& clusters, uint32_t& clusterBytes) {
+  dos::Registers r;
+  r.ax = 0x3600;
+  r.dx = drive;
+  dos::Interrupt<0x21>(r);
+  if (r.ax == 0xFFFF) return false;
+  clusters = static_cast<uint16_t>(r.bx);
+  clusterBytes = r.ax * r.cx;
+  return clusterBytes != 0;
+}
+
+// The temporary file took as many clusters as its bytes need.
+bool GotRoomForAll(const Replacement& r) {
+  uint16_t freeAfter;
+  uint32_t clusterBytes;
+  if (!r.FreeKnown || !FreeSpace(r.Drive, freeAfter, clusterBytes)) return true;
+  const uint32_t needed = (r.Written + clusterBytes - 1) / clusterBytes;
+  return freeAfter <= r.FreeBefore && static_cast<uint32_t>(r.FreeBefore - freeAfter) >= needed;
+}
 Replacement pending;
 
 unsigned Length(const char* s) {
@@ -92,6 +121,10 @@ uint16_t Commit(Replacement& r) {
     dos::Delete(r.Temp);
     return err;
   }
+  if (!GotRoomForAll(r)) {
+    dos::Delete(r.Temp);
+    return kWriteFault;
+  }
   if (uint16_t err = WriteNote(r.Note, r.TargetName)) {
     dos::Delete(r.Note);
     dos::Delete(r.Temp);
@@ -111,6 +144,10 @@ uint16_t Commit(Replacement& r) {
 }  // namespace
 
 namespace dos {
+
+void NoteWritten(uint16_t handle, uint16_t count) {
+  if (pending.Active && handle == pending.Handle) pending.Written += count;
+}
 
 void AbandonReplacement() {
   if (!pending.Active) return;
@@ -159,6 +196,10 @@ uint16_t CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
   if (!InFolder(path, kTempName, r.Temp) || !InFolder(path, kNoteName, r.Note)) return kPathNotFound;
   for (unsigned i = 0; i <= Length(path); ++i) r.Target[i] = path[i];
   for (unsigned i = 0; i <= nameLength; ++i) r.TargetName[i] = path[folder + i];
+  r.Drive = path[0] != '\0' && path[1] == ':' ? static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1) : 0;
+  uint32_t clusterBytes;
+  r.FreeKnown = FreeSpace(r.Drive, r.FreeBefore, clusterBytes);
+  r.Written = 0;
   if (uint16_t err = dos::CreateNew(r.Temp, attribute, r.Handle)) return err;
   r.Active = true;
   handle = r.Handle;

@@ -12,6 +12,8 @@ void RestoreVectors();
 // A key read as Ctrl-C counts as Ctrl-Break.
 void NoteBreak();
 
+// Bytes that a write put in a file, counted for the replacement they may belong to.
+void NoteWritten(uint16_t handle, uint16_t count);
 // The rewrite in progress, if any: its temporary file is closed and removed, the old
 // file stays as it was.
 void AbandonReplacement();

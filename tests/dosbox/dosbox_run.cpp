@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -162,7 +163,7 @@ bool Run::Go() {
   batch += "C:\\NAMECONV\r\n";
   // A redirection inside a false IF is still opened: the code goes through a variable.
   for (int n = 0; n <= 255; ++n) batch += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
-  batch += "CD \\\r\nVECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
+  batch += "CD \\\r\nIF EXIST FILLER.BIN DEL FILLER.BIN\r\nVECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
   WriteAll(stage_ + "RUN.BAT", batch);
 
   std::ofstream conf(folder_ + "/dosbox.conf");
@@ -185,6 +186,27 @@ bool Run::Go() {
                 "mcopy -m" + img + "$files \"::${d#.}/\" || exit 1; done", log) != 0) {
     Problem = "the disk image could not be made: " + ReadAll(log);
     return false;
+  }
+  if (leave_ >= 0) {
+    const std::string listing = folder_ + "/free.txt";
+    std::system(("mdir -i " + Quote(image_) + " :: >" + Quote(listing) + " 2>&1").c_str());
+    std::string text = ReadAll(listing);
+    size_t at = text.find(" bytes free");
+    std::string digits;
+    while (at > 0 && at != std::string::npos && (std::isdigit(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == ' ')) {
+      if (text[at - 1] != ' ') digits.insert(digits.begin(), text[at - 1]);
+      --at;
+    }
+    const long free = std::atol(digits.c_str());
+    if (free <= leave_) {
+      Problem = "the disk has only " + std::to_string(free) + " bytes free";
+      return false;
+    }
+    WriteAll(folder_ + "/FILLER.BIN", std::string(static_cast<size_t>(free - leave_), 'f'));
+    if (Shell("mcopy" + img + Quote(folder_ + "/FILLER.BIN") + " ::/", log) != 0) {
+      Problem = "the filler could not be copied: " + ReadAll(log);
+      return false;
+    }
   }
   for (const std::string& path : readOnly_)
     if (Shell("mattrib" + img + "+r " + Quote(ImagePath(path)), log) != 0) {

@@ -33,6 +33,8 @@ class Run {
   void AddFile(const std::string& path, const std::string& bytes);
   void AddFolder(const std::string& path);
   void SetReadOnly(const std::string& path);
+  // A file fills the disk up to this many free bytes while the program runs.
+  void FillDiskLeaving(long bytes) { leave_ = bytes; }
 
   // ---- the script, played in order
   void Key(uint16_t biosKey);
@@ -62,6 +64,7 @@ class Run {
   std::string folder_, image_, stage_;
   std::vector<std::string> readOnly_;
   std::vector<uint16_t> script_;
+  long leave_ = -1;
 };
 
 }  // namespace dosbox

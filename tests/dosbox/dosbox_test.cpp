@@ -427,3 +427,27 @@ TEST_F(DosBoxTest, AReplacementLeftHalfDoneIsFinishedOrUndoneNextTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosBoxTest, ADiskTooFullForTheNewCopyKeepsTheOldFile) {
+  // DOS's own create would cut the old file first and then find room enough. DOSBox's
+  // FAT driver says it wrote every byte and keeps no room for them: the free clusters tell.
+  dosbox::Run run;
+  const std::string before = Example("94EAST.DAT");
+  ASSERT_GT(before.size(), 512u);
+  run.AddFile("94EAST.DAT", before);
+  run.FillDiskLeaving(1024 + 512);  // the vector dump before the run, one cluster more
+  run.Type("94");
+  run.Key(kEnter);
+  run.Key(kEnter);
+  Go(run);
+  // A short write stops the run with 101; one that claimed to be whole fails the close.
+  EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 101) << run.ExitCode;
+  EXPECT_EQ(run.File("94EAST.DAT"), before);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
+}  // namespace
