@@ -75,7 +75,7 @@ void FixTime(const std::string& path) {
 
 std::string MissingTool() {
   if (std::string(NAMECONV_FEEDER).empty()) return "nasm was not found when the build was set up";
-  for (const char* tool : {"dosbox", "mformat", "mcopy", "mattrib", "timeout"})
+  for (const char* tool : {"dosbox", "mformat", "mcopy", "mmd", "mdir", "mattrib", "timeout"})
     if (!OnPath(tool)) return std::string(tool) + " is not installed (tools/install-deps test)";
   return "";
 }

@@ -66,10 +66,10 @@ int RowOf(const dosbox::Screen& screen, const std::string& text) {
 std::string Trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 
 class DosBoxTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     const std::string missing = dosbox::MissingTool();
-    if (!missing.empty()) GTEST_SKIP() << "DOSBox cases need it: " << missing;
+    if (!missing.empty()) GTEST_SKIP() << "no DOSBox run here: " << missing;
   }
 
   // Runs and checks that DOSBox itself did its part.
@@ -187,24 +187,26 @@ TEST_F(DosBoxTest, EscInThePickerLeavesTheFileAsItWas) {
   EXPECT_EQ(run.File("ARCHIVE\\94SPRING.DAT"), Example("ARCHIVE/94SPRING.DAT"));
 }
 
-TEST_F(DosBoxTest, CtrlBreakAndCtrlCEndWith255AndEveryVectorAsBefore) {
-  for (bool ctrlC : {false, true}) {
-    dosbox::Run run;
-    AddExamples(run);
-    run.Type("9");
-    if (ctrlC) {
-      run.Key(kCtrlC);
-    } else {
-      run.CtrlBreak();
-    }
-    Go(run);
-    EXPECT_EQ(run.ExitCode, 255) << (ctrlC ? "Ctrl-C" : "Ctrl-Break");
-    EXPECT_EQ(run.VectorsAfter, run.VectorsBefore) << (ctrlC ? "Ctrl-C" : "Ctrl-Break");
-    // INT 1Bh is the vector that DOS does not put back by itself.
-    EXPECT_EQ(run.VectorsAfter.substr(0x1B * 4, 4), run.VectorsBefore.substr(0x1B * 4, 4));
-    ExpectUntouched(run);
+// Ctrl-Break, or Ctrl-C, at the year prompt.
+void ExpectBreakEndsTheRun(DosBoxTest& test, bool ctrlC) {
+  dosbox::Run run;
+  test.AddExamples(run);
+  run.Type("9");
+  if (ctrlC) {
+    run.Key(kCtrlC);
+  } else {
+    run.CtrlBreak();
   }
+  test.Go(run);
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+  // INT 1Bh is the vector that DOS does not put back by itself.
+  EXPECT_EQ(run.VectorsAfter.substr(0x1B * 4, 4), run.VectorsBefore.substr(0x1B * 4, 4));
+  test.ExpectUntouched(run);
 }
+
+TEST_F(DosBoxTest, CtrlBreakEndsWith255AndEveryVectorAsBefore) { ExpectBreakEndsTheRun(*this, false); }
+TEST_F(DosBoxTest, CtrlCEndsWith255AndEveryVectorAsBefore) { ExpectBreakEndsTheRun(*this, true); }
 
 TEST_F(DosBoxTest, MonochromeDrawsThePickerAtB000AndConverts) {
   dosbox::Run run;
@@ -309,33 +311,36 @@ void AddRosters(dosbox::Run& run, const std::string& folder, int files) {
   for (int i = 0; i < files; ++i) run.AddFile(folder + "\\" + Numbered(i), kPlayer);
 }
 
-TEST_F(DosBoxTest, TheLargestListingAtTheStartAndOnePast) {
-  // "..", then the files of BIG: kEntriesHeld - 1 entries in all are listed whole.
-  for (int files : {kEntriesHeld - 2, kEntriesHeld - 1}) {
-    dosbox::Run run;
-    AddRosters(run, "BIG", files);
-    run.StartFolder = "BIG";
-    run.Type("94");
-    if (files == kEntriesHeld - 2) {
-      run.Extended(kEnd);
-      run.Key(kEnter);
-    }
-    run.Dump();
+// A start folder BIG with "..", then the files: kEntriesHeld - 1 entries in all are
+// listed whole; one more and the picker gives up.
+void ExpectStartListing(DosBoxTest& test, int files) {
+  dosbox::Run run;
+  AddRosters(run, "BIG", files);
+  run.StartFolder = "BIG";
+  run.Type("94");
+  const bool whole = files + 1 <= kEntriesHeld - 1;
+  if (whole) {
+    run.Extended(kEnd);
     run.Key(kEnter);
-    Go(run);
-    EXPECT_EQ(run.ExitCode, 0);
-    ASSERT_EQ(run.Screens.size(), 1u);
-    const std::string outcome = Trimmed(run.Screens[0].Row(5));
-    const std::string last = Numbered(files - 1);
-    if (files == kEntriesHeld - 2) {
-      EXPECT_NE(outcome.find(last + " - has been converted"), std::string::npos) << run.Screens[0].Text();
-      EXPECT_EQ(run.File("BIG\\" + last), kConverted);
-    } else {
-      EXPECT_EQ(outcome, kProblem) << "one past: the picker gives up\n" << run.Screens[0].Text();
-      EXPECT_EQ(run.File("BIG\\" + last), kPlayer);
-    }
+  }
+  run.Dump();
+  run.Key(kEnter);
+  test.Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  const std::string outcome = Trimmed(run.Screens[0].Row(5));
+  const std::string last = Numbered(files - 1);
+  if (whole) {
+    EXPECT_NE(outcome.find(last + " - has been converted"), std::string::npos) << run.Screens[0].Text();
+    EXPECT_EQ(run.File("BIG\\" + last), kConverted);
+  } else {
+    EXPECT_EQ(outcome, kProblem) << "one past: the picker gives up\n" << run.Screens[0].Text();
+    EXPECT_EQ(run.File("BIG\\" + last), kPlayer);
   }
 }
+
+TEST_F(DosBoxTest, TheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 2); }
+TEST_F(DosBoxTest, OneEntryPastTheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 1); }
 
 TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   dosbox::Run run;
@@ -359,72 +364,78 @@ TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
 }
 
-TEST_F(DosBoxTest, TheLargestRosterAndOneBytePast) {
-  std::string roster;
+// 50 rows of players, then tail bytes of other lines.
+void ExpectRoster(DosBoxTest& test, uint32_t tail) {
+  std::string roster, converted;
   for (int i = 0; i < 50; ++i) roster += kPlayer;
-  for (uint32_t tail : {kTailHeld, kTailHeld + 1}) {
-    std::string rest(tail, 'n');
-    for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
-    dosbox::Run run;
-    run.AddFile("94BIG.DAT", roster + rest);
-    run.Type("94");
-    run.Key(kEnter);
-    run.Dump();
-    run.Key(kEnter);
-    Go(run);
-    EXPECT_EQ(run.ExitCode, 0);
-    ASSERT_EQ(run.Screens.size(), 1u);
-    const std::string outcome = Trimmed(run.Screens[0].Row(5));
-    if (tail == kTailHeld) {
-      EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
-      std::string converted;
-      for (int i = 0; i < 50; ++i) converted += kConverted;
-      EXPECT_EQ(run.File("94BIG.DAT"), converted + rest);
-    } else {
-      EXPECT_EQ(outcome, kProblem) << "one byte more than the heap holds";
-      EXPECT_EQ(run.File("94BIG.DAT"), roster + rest);
-    }
-    EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  for (int i = 0; i < 50; ++i) converted += kConverted;
+  std::string rest(tail, 'n');
+  for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
+  dosbox::Run run;
+  run.AddFile("94BIG.DAT", roster + rest);
+  run.Type("94");
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  test.Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  const std::string outcome = Trimmed(run.Screens[0].Row(5));
+  if (tail <= kTailHeld) {
+    EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
+    EXPECT_EQ(run.File("94BIG.DAT"), converted + rest);
+  } else {
+    EXPECT_EQ(outcome, kProblem) << "more than the heap holds";
+    EXPECT_EQ(run.File("94BIG.DAT"), roster + rest);
   }
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
 }
 
-TEST_F(DosBoxTest, AReplacementLeftHalfDoneIsFinishedOrUndoneNextTime) {
+TEST_F(DosBoxTest, TheLargestRoster) { ExpectRoster(*this, kTailHeld); }
+TEST_F(DosBoxTest, ARosterOneBytePastTheLargest) { ExpectRoster(*this, kTailHeld + 1); }
+
+struct HalfDone {
+  const char* name;
+  const char* folder;  // "" the root, or "ARCHIVE\\", entered in the picker
+  bool oldFile, note;
+  bool finished;       // else undone
+};
+
+class LeftHalfDone : public DosBoxTest, public ::testing::WithParamInterface<HalfDone> {};
+
+TEST_P(LeftHalfDone, IsFinishedOrUndoneNextTime) {
+  const HalfDone& c = GetParam();
   const std::string before = Example("94EAST.DAT");
   const std::string after = HostConverted("94EAST.DAT", "94");
   ASSERT_NE(after, before);
-  struct Case {
-    const char* name;
-    std::string folder;  // "" the root, or "ARCHIVE\\", entered in the picker
-    bool oldFile, note;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"stopped while the new file was written", "", true, false, before},
-      {"stopped after the note, before the delete", "", true, true, after},
-      {"stopped after the delete, before the rename", "", false, true, after},
-      {"the same in a folder entered later", "ARCHIVE\\", false, true, after},
-  };
-  for (const Case& c : cases) {
-    dosbox::Run run;
-    run.AddFolder("ARCHIVE");
-    const std::string target = c.folder + "94EAST.DAT";
-    if (c.oldFile) run.AddFile(target, before);
-    run.AddFile(c.folder + "NCV$TEMP.$$$", c.oldFile && !c.note ? after.substr(0, 100) : after);
-    if (c.note) run.AddFile(c.folder + "NCV$NOTE.$$$", "94EAST.DAT");
-    run.Type("94");
-    if (!c.folder.empty()) run.Key(kEnter);
-    run.Dump();
-    run.Key(kEsc);
-    run.Key(kEnter);
-    Go(run);
-    EXPECT_EQ(run.ExitCode, 0) << c.name;
-    ASSERT_EQ(run.Screens.size(), 1u) << c.name;
-    EXPECT_GT(RowOf(run.Screens[0], "94EAST.DAT"), 0) << c.name << "\n" << run.Screens[0].Text();
-    EXPECT_EQ(run.File(target), c.expected) << c.name;
-    EXPECT_FALSE(run.Exists(c.folder + "NCV$TEMP.$$$")) << c.name << "\n" << run.Listing();
-    EXPECT_FALSE(run.Exists(c.folder + "NCV$NOTE.$$$")) << c.name << "\n" << run.Listing();
-  }
+  const std::string folder = c.folder;
+  dosbox::Run run;
+  run.AddFolder("ARCHIVE");
+  const std::string target = folder + "94EAST.DAT";
+  if (c.oldFile) run.AddFile(target, before);
+  run.AddFile(folder + "NCV$TEMP.$$$", c.finished ? after : after.substr(0, 100));
+  if (c.note) run.AddFile(folder + "NCV$NOTE.$$$", "94EAST.DAT");
+  run.Type("94");
+  if (!folder.empty()) run.Key(kEnter);
+  run.Dump();
+  run.Key(kEsc);
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_GT(RowOf(run.Screens[0], "94EAST.DAT"), 0) << run.Screens[0].Text();
+  EXPECT_EQ(run.File(target), c.finished ? after : before);
+  EXPECT_FALSE(run.Exists(folder + "NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists(folder + "NCV$NOTE.$$$")) << run.Listing();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DosBox, LeftHalfDone,
+    ::testing::Values(HalfDone{"WhileTheNewFileWasWritten", "", true, false, false},
+                      HalfDone{"AfterTheNoteBeforeTheDelete", "", true, true, true},
+                      HalfDone{"AfterTheDeleteBeforeTheRename", "", false, true, true},
+                      HalfDone{"InAFolderEnteredLater", "ARCHIVE\\", false, true, true}),
+    [](const ::testing::TestParamInfo<HalfDone>& info) { return std::string(info.param.name); });
 
 }  // namespace
 
