@@ -52,14 +52,19 @@ bool FreeSpace(uint8_t drive, uint16_t& clusters, uint32_t& clusterBytes) {
   return clusterBytes != 0;
 }
 
-// The temporary file took as many clusters as its bytes need.
+// The temporary file got room for all its bytes: the drive had that much free, and where
+// its count of free clusters moves at all, it went down by as many as the bytes need.
+// (A folder mounted by an emulator reports a count that never moves.)
 bool GotRoomForAll(const Replacement& r) {
   uint16_t freeAfter;
   uint32_t clusterBytes;
   if (!r.FreeKnown || !FreeSpace(r.Drive, freeAfter, clusterBytes)) return true;
   const uint32_t needed = (r.Written + clusterBytes - 1) / clusterBytes;
-  return freeAfter <= r.FreeBefore && static_cast<uint32_t>(r.FreeBefore - freeAfter) >= needed;
+  if (r.FreeBefore < needed) return false;
+  if (freeAfter == r.FreeBefore) return true;
+  return freeAfter < r.FreeBefore && static_cast<uint32_t>(r.FreeBefore - freeAfter) >= needed;
 }
+
 Replacement pending;
 
 unsigned Length(const char* s) {

@@ -172,22 +172,26 @@ bool Run::Go() {
        << "[cpu]\ncore=normal\ncputype=auto\ncycles=fixed 20000\n"
        << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
        << "[dos]\nxms=false\nems=false\numb=false\n"
-       << "[autoexec]\nimgmount c " << image_ << " -t floppy\nc:\ncall RUN.BAT\nexit\n";
+       << "[autoexec]\n"
+       << (MountFolder ? "mount c " + stage_ : "imgmount c " + image_ + " -t floppy") << "\nc:\ncall RUN.BAT\nexit\n";
   conf.close();
 
   const std::string img = " -i " + Quote(image_) + " ";
-  if (Shell("mformat -C -f 1440" + img + "::", log) != 0 ||
-      Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
+  if (Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
                 Quote(NAMECONV_FEEDER) + " " + Quote(stage_ + "FEED.COM") + " && cp " +
-                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM"), log) != 0 ||
+                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM"), log) != 0) {
+    Problem = "the tools could not be copied: " + ReadAll(log);
+    return false;
+  }
+  if (!MountFolder && (Shell("mformat -C -f 1440" + img + "::", log) != 0 ||
       Shell("cd " + Quote(stage_) + " && find . -mindepth 1 -type d | sort | while read -r d; do mmd" + img +
                 "\"::${d#.}\" || exit 1; done && find . -type d | sort | while read -r d; do "
                 "files=$(find \"$d\" -maxdepth 1 -type f | sort); [ -z \"$files\" ] && continue; "
-                "mcopy -m" + img + "$files \"::${d#.}/\" || exit 1; done", log) != 0) {
+                "mcopy -m" + img + "$files \"::${d#.}/\" || exit 1; done", log) != 0)) {
     Problem = "the disk image could not be made: " + ReadAll(log);
     return false;
   }
-  if (leave_ >= 0) {
+  if (leave_ >= 0 && !MountFolder) {
     const std::string listing = folder_ + "/free.txt";
     std::system(("mdir -i " + Quote(image_) + " :: >" + Quote(listing) + " 2>&1").c_str());
     std::string text = ReadAll(listing);
@@ -208,7 +212,7 @@ bool Run::Go() {
       return false;
     }
   }
-  for (const std::string& path : readOnly_)
+  for (const std::string& path : MountFolder ? std::vector<std::string>() : readOnly_)
     if (Shell("mattrib" + img + "+r " + Quote(ImagePath(path)), log) != 0) {
       Problem = "mattrib failed: " + ReadAll(log);
       return false;
@@ -246,10 +250,12 @@ bool Run::Go() {
 }
 
 bool Run::Exists(const std::string& path) const {
+  if (MountFolder) return access(HostPath(stage_, path).c_str(), F_OK) == 0;
   return std::system(("mdir -b -i " + Quote(image_) + " " + Quote(ImagePath(path)) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 std::string Run::File(const std::string& path) const {
+  if (MountFolder) return ReadAll(HostPath(stage_, path));
   const std::string out = folder_ + "/read.bin";
   unlink(out.c_str());
   std::system(("mcopy -n -o -i " + Quote(image_) + " " + Quote(ImagePath(path)) + " " + Quote(out) + " >/dev/null 2>&1").c_str());

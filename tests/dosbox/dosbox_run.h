@@ -46,6 +46,7 @@ class Run {
 
   std::string Machine = "svga_s3";
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
+  bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
 
   // Runs DOSBox once; false (with Problem set) when the run itself failed.
   bool Go();

@@ -462,3 +462,30 @@ TEST_F(DosBoxTest, ADiskTooFullForTheNewCopyKeepsTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
+  // As the README runs it: DOSBox's own drive lists ".." even at the root, and its free
+  // space is a figure that never moves.
+  dosbox::Run run;
+  run.MountFolder = true;
+  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.Type("94");
+  run.Dump();
+  run.Extended(kDown);
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 2u);
+  EXPECT_GT(RowOf(run.Screens[0], "94EAST.DAT"), 0) << run.Screens[0].Text();
+  EXPECT_EQ(Trimmed(run.Screens[1].Row(5)), "msg: File - C:\\94EAST.DAT - has been converted")
+      << run.Screens[1].Text();
+  EXPECT_EQ(run.File("94EAST.DAT"), HostConverted("94EAST.DAT", "94"));
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+}
+
+}  // namespace
