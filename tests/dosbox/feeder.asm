@@ -5,6 +5,8 @@
 ;   FFFEh dx dy btn    one mouse step, taken by the next INT 33h AX=0003h
 ;   FFFDh              Ctrl-Break: INT 1Bh is called, then the key 0000h follows
 ;   any other word     a BIOS key (AL character, AH scan code) for INT 16h
+; A dump that follows a mouse step waits until the program has acted on the step: three
+; key polls, a key read, or its next placing of the pointer.
 ; INT 16h and INT 33h are answered from the script alone. When the program keeps waiting
 ; after the script is used up, it is ended with exit code 254, so a case never hangs.
         cpu 386
