@@ -30,9 +30,10 @@ uint16_t Close(uint16_t handle) {
   return DosCall(r);
 }
 
-uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+// Functions 3Fh and 40h: BX handle, CX count, DS:DX buffer; AX the bytes moved.
+uint16_t Transfer(uint32_t function, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
   Registers r;
-  r.ax = 0x3F00;
+  r.ax = function;
   r.bx = handle;
   r.cx = count;
   r.dx = Near(buffer);
@@ -41,15 +42,12 @@ uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
   return err;
 }
 
+uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  return Transfer(0x3F00, handle, buffer, count, done);
+}
+
 uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
-  Registers r;
-  r.ax = 0x4000;
-  r.bx = handle;
-  r.cx = count;
-  r.dx = Near(buffer);
-  uint16_t err = DosCall(r);
-  done = err == 0 ? static_cast<uint16_t>(r.ax) : 0;
-  return err;
+  return Transfer(0x4000, handle, buffer, count, done);
 }
 
 uint16_t Delete(const char* path) {

@@ -208,38 +208,29 @@ void ExpectBreakEndsTheRun(DosBoxTest& test, bool ctrlC) {
 TEST_F(DosBoxTest, CtrlBreakEndsWith255AndEveryVectorAsBefore) { ExpectBreakEndsTheRun(*this, false); }
 TEST_F(DosBoxTest, CtrlCEndsWith255AndEveryVectorAsBefore) { ExpectBreakEndsTheRun(*this, true); }
 
-TEST_F(DosBoxTest, MonochromeDrawsThePickerAtB000AndConverts) {
+// One roster converted on another adapter: the picker as the feeder read it from the
+// mode's video memory, the file as the host program converts it.
+void ExpectConvertsOn(DosBoxTest& test, const std::string& machine, uint8_t mode, const std::string& file) {
   dosbox::Run run;
-  run.Machine = "hercules";
-  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.Machine = machine;
+  run.AddFile(file, Example(file));
   run.Type("94");
   run.Dump();
   run.Key(kEnter);
   run.Key(kEnter);
-  Go(run);
+  test.Go(run);
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_EQ(run.Screens.size(), 1u);
   const dosbox::Screen& s = run.Screens[0];
-  EXPECT_EQ(s.Mode, 7) << "the feeder read the screen from B000h";
+  EXPECT_EQ(s.Mode, mode);
   EXPECT_TRUE(s.Shows("C:\\94*.dat")) << s.Text();
-  EXPECT_GT(RowOf(s, "94EAST.DAT"), 0) << s.Text();
-  EXPECT_EQ(run.File("94EAST.DAT"), HostConverted("94EAST.DAT", "94"));
+  EXPECT_GT(RowOf(s, file), 0) << s.Text();
+  EXPECT_EQ(run.File(file), HostConverted(file, "94"));
 }
 
-TEST_F(DosBoxTest, ACgaRunConverts) {
-  dosbox::Run run;
-  run.Machine = "cga";
-  run.AddFile("94WEST.DAT", Example("94WEST.DAT"));
-  run.Type("94");
-  run.Dump();
-  run.Key(kEnter);
-  run.Key(kEnter);
-  Go(run);
-  EXPECT_EQ(run.ExitCode, 0);
-  ASSERT_EQ(run.Screens.size(), 1u);
-  EXPECT_TRUE(run.Screens[0].Shows("C:\\94*.dat")) << run.Screens[0].Text();
-  EXPECT_EQ(run.File("94WEST.DAT"), HostConverted("94WEST.DAT", "94"));
-}
+// Mode 7: the feeder reads the screen from B000h.
+TEST_F(DosBoxTest, MonochromeDrawsThePickerAtB000AndConverts) { ExpectConvertsOn(*this, "hercules", 7, "94EAST.DAT"); }
+TEST_F(DosBoxTest, ACgaRunConverts) { ExpectConvertsOn(*this, "cga", 3, "94WEST.DAT"); }
 
 TEST_F(DosBoxTest, TheMouseMovesTheHighlightAndALeftClickChooses) {
   dosbox::Run run;

@@ -11,6 +11,7 @@
 ; after the script is used up, it is ended with exit code 254, so a case never hangs.
         cpu 386
         org 100h
+%include "command_tail.inc"
 
 start:  jmp install
 
@@ -288,19 +289,7 @@ SCRIPT_MAX  equ 8192
 install:
         mov     [own_psp], cs
         ; the file name from the command tail
-        mov     si, 81h
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 0Dh
-        je      usage
-        lea     dx, [si - 1]
-.find:  lodsb
-        cmp     al, ' '
-        je      .cut
-        cmp     al, 0Dh
-        jne     .find
-.cut:   mov     byte [si - 1], 0
+        tail_name usage
         mov     ax, 3D00h
         int     21h
         jc      usage

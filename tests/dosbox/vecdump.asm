@@ -2,20 +2,9 @@
 ;   VECDUMP <file>
         cpu 386
         org 100h
+%include "command_tail.inc"
 
-        mov     si, 81h
-.skip:  lodsb
-        cmp     al, ' '
-        je      .skip
-        cmp     al, 0Dh
-        je      fail
-        lea     dx, [si - 1]
-.find:  lodsb
-        cmp     al, ' '
-        je      .cut
-        cmp     al, 0Dh
-        jne     .find
-.cut:   mov     byte [si - 1], 0
+        tail_name fail
         mov     ah, 3Ch
         xor     cx, cx
         int     21h
