@@ -106,7 +106,9 @@ void AnchorPageToEnd() {
   if (s.Columns == 1) {
     s.FirstShown = Position(s.LastShown - s.PageRows + 1);
   } else {
-    const int32_t rowStart = s.LastShown - Remainder(s.LastShown - 1, s.Columns);
+    // The remainder is unsigned: where int is 16 bits, subtracting it as it is would turn
+    // the whole difference unsigned.
+    const int32_t rowStart = s.LastShown - static_cast<int32_t>(Remainder(s.LastShown - 1, s.Columns));
     s.FirstShown = Position(rowStart - static_cast<int32_t>(s.Columns) * (s.PageRows - 1));
   }
 }

@@ -78,8 +78,9 @@ bool BreakPressed();
 // not found, 4 too many open files, 5 access denied, 6 invalid handle, 15 invalid drive,
 // 18 no more files, 83 failed through the critical-error handler).
 
-// The DTA of find first / find next, in DOS's layout (43 bytes).
-struct SearchRecord {
+// The DTA of find first / find next, in DOS's layout (43 bytes, packed), so that the
+// DOS backend hands this very record to DOS.
+struct __attribute__((packed)) SearchRecord {
   uint8_t Reserved[21];  // the search state, private to the backend
   uint8_t Attribute;     // 01h read-only, 02h hidden, 04h system, 10h directory, 20h archive
   uint16_t Time;         // bits 15-11 hours, 10-5 minutes, 4-0 seconds / 2
@@ -87,6 +88,10 @@ struct SearchRecord {
   uint32_t Size;
   char Name[13];         // 8.3 name, NUL-terminated
 };
+static_assert(sizeof(SearchRecord) == 43 && offsetof(SearchRecord, Attribute) == 21 &&
+                  offsetof(SearchRecord, Time) == 22 && offsetof(SearchRecord, Date) == 24 &&
+                  offsetof(SearchRecord, Size) == 26 && offsetof(SearchRecord, Name) == 30,
+              "SearchRecord is DOS's DTA layout");
 
 // INT 21h AH=19h: current drive (0 = A:, 2 = C:).
 uint8_t CurrentDrive();

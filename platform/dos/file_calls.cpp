@@ -1,0 +1,77 @@
+#include "platform/dos/file_calls.h"
+
+#include "platform/dos/interrupt.h"
+
+namespace dos {
+
+uint16_t CreateNew(const char* path, uint16_t attribute, uint16_t& handle) {
+  Registers r;
+  r.ax = 0x3C00;
+  r.cx = attribute;
+  r.dx = Near(path);
+  uint16_t err = DosCall(r);
+  if (err == 0) handle = static_cast<uint16_t>(r.ax);
+  return err;
+}
+
+uint16_t Open(const char* path, uint8_t access, uint16_t& handle) {
+  Registers r;
+  r.ax = 0x3D00u | access;
+  r.dx = Near(path);
+  uint16_t err = DosCall(r);
+  if (err == 0) handle = static_cast<uint16_t>(r.ax);
+  return err;
+}
+
+uint16_t Close(uint16_t handle) {
+  Registers r;
+  r.ax = 0x3E00;
+  r.bx = handle;
+  return DosCall(r);
+}
+
+// Functions 3Fh and 40h: BX handle, CX count, DS:DX buffer; AX the bytes moved.
+uint16_t Transfer(uint32_t function, uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  Registers r;
+  r.ax = function;
+  r.bx = handle;
+  r.cx = count;
+  r.dx = Near(buffer);
+  uint16_t err = DosCall(r);
+  done = err == 0 ? static_cast<uint16_t>(r.ax) : 0;
+  return err;
+}
+
+uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  return Transfer(0x3F00, handle, buffer, count, done);
+}
+
+uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  return Transfer(0x4000, handle, buffer, count, done);
+}
+
+uint16_t Delete(const char* path) {
+  Registers r;
+  r.ax = 0x4100;
+  r.dx = Near(path);
+  return DosCall(r);
+}
+
+uint16_t Attributes(const char* path, uint16_t& attribute) {
+  Registers r;
+  r.ax = 0x4300;
+  r.dx = Near(path);
+  uint16_t err = DosCall(r);
+  attribute = err == 0 ? static_cast<uint16_t>(r.cx) : 0;
+  return err;
+}
+
+uint16_t Rename(const char* from, const char* to) {
+  Registers r;  // ES:DI the new name: ES is the program's one segment
+  r.ax = 0x5600;
+  r.dx = Near(from);
+  r.di = Near(to);
+  return DosCall(r);
+}
+
+}  // namespace dos

@@ -1,0 +1,17 @@
+// The DOS file functions as the backend uses them underneath machine.h: each returns
+// 0 or the DOS error code.
+#pragma once
+#include <cstdint>
+
+namespace dos {
+
+uint16_t CreateNew(const char* path, uint16_t attribute, uint16_t& handle);  // 3Ch
+uint16_t Open(const char* path, uint8_t access, uint16_t& handle);          // 3Dh
+uint16_t Close(uint16_t handle);                                            // 3Eh
+uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);         // 3Fh
+uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
+uint16_t Delete(const char* path);                                          // 41h
+uint16_t Attributes(const char* path, uint16_t& attribute);                 // 4300h
+uint16_t Rename(const char* from, const char* to);                          // 56h
+
+}  // namespace dos

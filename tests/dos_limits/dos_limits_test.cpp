@@ -1,0 +1,171 @@
+// The whole program on the sim at the heap of NAMECONV.COM: the largest folder listing
+// and the largest roster that the DOS build holds, and what happens one past each.
+//
+// The DOS build spends its heap in blocks of other sizes than this host build (16-bit
+// pointers): every check the core makes is "is the largest block at least n of these",
+// so a sim budget of the same number of whole blocks, plus the same remainder (smaller
+// than one block), gives exactly the answers the DOS heap gives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/driver.h"
+#include "app/held_text.h"
+#include "app/roster.h"
+#include "dos_budget.h"
+#include "picker/dir_entry.h"
+#include "platform/sim/sim.h"
+#include "platform/textfile.h"
+
+namespace {
+
+using namespace dos_budget;
+
+constexpr uint32_t Rounded(uint32_t n) { return (n + kHeapUnit - 1) / kHeapUnit * kHeapUnit; }
+constexpr uint32_t kScreenBytes = 25 * 160;  // the picker's saved screen
+constexpr uint32_t kDosEntry = Rounded(kDirEntryBytes);
+constexpr uint32_t kDosBlock = Rounded(kHeldBlockBytes);
+static_assert(sizeof(DirEntry) >= kDosEntry && sizeof(HeldBlock) >= kDosBlock,
+              "a remainder of the DOS heap stays less than one host block");
+
+// Folder entries the picker can obtain beside its saved screen.
+constexpr uint32_t kEntriesHeld = (kHeapBytes - Rounded(kScreenBytes)) / kDosEntry;
+// Bytes of text beyond the roster's 50 rows that the heap can hold.
+constexpr uint32_t kBlocksHeld = kHeapBytes / kDosBlock;
+constexpr uint32_t kTailHeld = kBlocksHeld * HeldBlockSize;
+
+uint32_t ListingBudget() {
+  const uint32_t rest = kHeapBytes - Rounded(kScreenBytes) - kEntriesHeld * kDosEntry;
+  return kScreenBytes + kEntriesHeld * static_cast<uint32_t>(sizeof(DirEntry)) + rest;
+}
+
+uint32_t RosterBudget() {
+  return kBlocksHeld * static_cast<uint32_t>(sizeof(HeldBlock)) + (kHeapBytes - kBlocksHeld * kDosBlock);
+}
+
+const std::string kPlayer = "A01 0412  Quillbury, T      07 .287\r\n";
+const std::string kConverted = "A01 0412 TQuillbury,        07 .287\r\n";
+const std::string kProblem = "msg: File Problem - File has NOT been converted";
+
+std::string Numbered(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "94%06d.DAT", n);
+  return name;
+}
+
+class DosLimitsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseRosterText();
+    sim::Reset();
+    TakeIoError();
+    sim::SetIdlePollLimit(2000);
+  }
+  void TearDown() override {
+    ReleaseRosterText();
+    sim::Reset();
+  }
+
+  // "94", then the keys in the picker; the outcome line that the exit prompt waits under
+  // (empty when the program did not get there).
+  std::string Convert(const std::vector<uint16_t>& pickerKeys) {
+    sim::TypeText("94");
+    sim::TypeKeys(pickerKeys);
+    try {
+      sim::Run([] { RunProgram(); });
+    } catch (const sim::ScriptExhausted&) {
+      if (sim::TextAt(1, 7).rfind("Press <ENTER> to Exit program", 0) != 0) return "";
+      std::string line = sim::TextAt(1, 5);
+      return line.erase(line.find_last_not_of(' ') + 1);
+    }
+    return "";
+  }
+
+  // files numbered rosters in folder (C:\ for ""), in that search order.
+  void AddRosters(const std::string& folder, int files) {
+    for (int i = 0; i < files; ++i) sim::AddFile("C:\\" + folder + Numbered(i), kPlayer);
+  }
+};
+
+const uint16_t kEnd = sim::Extended(sim::kEnd);
+const uint16_t kEnter = sim::Key('\r');
+
+TEST_F(DosLimitsTest, TheFirstListingHoldsOneEntryLessThanTheHeap) {
+  // At the start the picker gives up when the heap runs out, even on the folder's
+  // last entry: the largest listing it starts with is one less than it can hold.
+  const int largest = static_cast<int>(kEntriesHeld) - 1;
+  sim::SetHeapBudget(ListingBudget());
+  AddRosters("", largest);
+  EXPECT_EQ(Convert({kEnd, kEnter}), "msg: File - C:\\" + Numbered(largest - 1) + " - has been converted")
+      << "the last entry was listed";
+  EXPECT_EQ(sim::FileContent("C:\\" + Numbered(largest - 1)), kConverted);
+
+  SetUp();
+  sim::SetHeapBudget(ListingBudget());
+  AddRosters("", largest + 1);
+  EXPECT_EQ(Convert({}), kProblem) << "one past: not enough memory ends the picker";
+  for (int i : {0, largest - 1, largest}) EXPECT_EQ(sim::FileContent("C:\\" + Numbered(i)), kPlayer);
+  EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+}
+
+TEST_F(DosLimitsTest, AFolderEnteredLaterKeepsWhatTheHeapHeld) {
+  // "..", then the files: the heap holds them all up to kEntriesHeld entries.
+  struct Case {
+    int files;
+    int lastListed;
+  };
+  const int whole = static_cast<int>(kEntriesHeld) - 1;
+  for (const Case& c : {Case{whole, whole - 1}, Case{whole + 1, whole - 1}, Case{whole + 40, whole - 1}}) {
+    SetUp();
+    sim::SetHeapBudget(ListingBudget());
+    sim::AddFolder("C:\\BIG");
+    AddRosters("BIG\\", c.files);
+    // Enter on BIG, End on the last entry listed, Enter converts it.
+    EXPECT_EQ(Convert({kEnter, kEnd, kEnter}),
+              "msg: File - C:\\BIG\\" + Numbered(c.lastListed) + " - has been converted")
+        << c.files;
+    EXPECT_EQ(sim::FileContent("C:\\BIG\\" + Numbered(c.lastListed)), kConverted) << c.files;
+    if (c.files > c.lastListed + 1) {
+      EXPECT_EQ(sim::FileContent("C:\\BIG\\" + Numbered(c.lastListed + 1)), kPlayer) << "not listed";
+    }
+    EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+  }
+}
+
+TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
+  std::string roster;
+  for (unsigned i = 0; i < RosterRows; ++i) roster += kPlayer;
+  std::string converted;
+  for (unsigned i = 0; i < RosterRows; ++i) converted += kConverted;
+  for (uint32_t tail : {kTailHeld, kTailHeld + 1}) {
+    SetUp();
+    sim::SetHeapBudget(RosterBudget());
+    std::string rest(tail, 'n');
+    for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
+    sim::AddFile("C:\\94BIG.DAT", roster + rest);
+    const std::string outcome = Convert({kEnter});
+    if (tail == kTailHeld) {
+      EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), converted + rest);
+    } else {
+      EXPECT_EQ(outcome, kProblem) << "one byte more than the heap holds";
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), roster + rest);
+    }
+    EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+  }
+}
+
+TEST_F(DosLimitsTest, Figures) {
+  // The limits as the README gives them (printed for the record).
+  std::printf("NAMECONV.COM: %u bytes; heap %u bytes\n", kComBytes, kHeapBytes);
+  std::printf("largest listing: %u entries at the start, %u in a folder entered later\n",
+              kEntriesHeld - 1, kEntriesHeld);
+  std::printf("largest roster: 50 rows and %u bytes after them (%u bytes with 92-character rows)\n",
+              kTailHeld, 50 * 94 + kTailHeld);
+  EXPECT_GT(kEntriesHeld, 100u);
+  EXPECT_GE(kBlocksHeld, 8u);
+}
+
+}  // namespace

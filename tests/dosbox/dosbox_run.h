@@ -1,0 +1,71 @@
+// One run of NAMECONV.COM in a headless DOSBox: a FAT floppy image made with mtools, the
+// key feeder resident, the program started by a batch file that records its exit code,
+// the vector table dumped before and after; then the files, screens and code read back.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dosbox {
+
+// Why the cases cannot run here ("" when they can).
+std::string MissingTool();
+
+struct Screen {
+  uint8_t Mode = 0;
+  uint8_t Rows = 0;
+  std::vector<uint8_t> Cells;  // character, attribute; 80 columns
+  uint8_t CharAt(int column, int row) const;  // 1-based
+  uint8_t AttrAt(int column, int row) const;
+  std::string Row(int row) const;  // 80 characters, code page 437 bytes
+  bool Shows(const std::string& text) const;
+  std::string Text() const;        // every row, for messages
+};
+
+class Run {
+ public:
+  Run();
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // ---- the disk, before the run (DOS paths below C:\, e.g. "ARCHIVE\94SPRING.DAT")
+  void AddFile(const std::string& path, const std::string& bytes);
+  void AddFolder(const std::string& path);
+  void SetReadOnly(const std::string& path);
+  // A file fills the disk up to this many free bytes while the program runs.
+  void FillDiskLeaving(long bytes) { leave_ = bytes; }
+
+  // ---- the script, played in order
+  void Key(uint16_t biosKey);
+  void Type(const std::string& text);  // characters, "\r" Enter, "\x1b" Esc
+  void Extended(uint8_t scan);
+  void Dump();                         // the screen as it is when the script reaches here
+  void Mouse(int16_t dx, int16_t dy, uint16_t buttons);
+  void CtrlBreak();
+
+  std::string Machine = "svga_s3";
+  std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
+  bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
+
+  // Runs DOSBox once; false (with Problem set) when the run itself failed.
+  bool Go();
+  std::string Problem;
+
+  // ---- the results
+  int ExitCode = -1;  // 254: the program still waited when the script was used up
+  std::vector<Screen> Screens;
+  std::string VectorsBefore, VectorsAfter;  // 1024 bytes each
+  bool Exists(const std::string& path) const;
+  std::string File(const std::string& path) const;
+  uint8_t Attributes(const std::string& path) const;  // DOS attribute byte, from mattrib
+  std::string Listing() const;                         // the image's files, for messages
+
+ private:
+  std::string folder_, image_, stage_;
+  std::vector<std::string> readOnly_;
+  std::vector<uint16_t> script_;
+  long leave_ = -1;
+};
+
+}  // namespace dosbox
