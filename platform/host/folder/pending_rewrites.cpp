@@ -120,7 +120,7 @@ bool FinishRecord(const char* bytes, size_t length) {
   if (folderFd < 0) {
     if (errno == ENOENT) return true;  // the folder is gone, and its files with it
     char note[4200];
-    std::snprintf(note, sizeof note, "nameconv: cannot look into %s to finish an interrupted rewrite; will try again",
+    std::snprintf(note, sizeof note, "nameconv: cannot look into %.4096s to finish an interrupted rewrite; will try again",
                   strings[0]);
     NoteForUser(note);
     return false;
