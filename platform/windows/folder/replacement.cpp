@@ -211,6 +211,10 @@ void NoteWriteFailure(int index, uint16_t error) {
 uint16_t FinishReplacement(int index) {
   AcquireSRWLockExclusive(&lock);
   Replacement& r = replacements[index];
+  if (!r.InUse) {  // abandoned meanwhile
+    ReleaseSRWLockExclusive(&lock);
+    return kInvalidHandle;
+  }
   uint16_t error = r.WriteError;
   if (error == 0 && (InjectedFailure() || !FlushFileBuffers(r.File))) error = LastDosError();
   if (error == 0 && (InjectedFailure() || !CloseHandle(r.File))) error = LastDosError();
