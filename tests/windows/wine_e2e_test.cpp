@@ -195,6 +195,9 @@ TEST(WineEndToEnd, TitleLinesYearPickerDownSpaceAndEsc) {
   EXPECT_EQ(r.Screen().Cell(1, 4).Fg, 15) << "typed characters in colour 15";
   EXPECT_EQ(r.Text(13, 5, 1), "\u250C");
   EXPECT_EQ(r.Text(67, 14, 1), "\u2518");
+  // The frame is 7 on 1. Wine's console drops the background of a cell in colour 7 that
+  // follows a cell of the same background (it sends the default colours instead), so only
+  // the corner, after a cell of another background, shows it on both consoles.
   EXPECT_EQ(r.Screen().Cell(13, 5).Bg, 1) << "the frame on blue";
   EXPECT_EQ(r.Text(14, 6, 21), " LEAGUE         <DIR>");
   EXPECT_EQ(r.Text(14, 7, 13), " 94ALPHA.DAT ");
@@ -309,6 +312,55 @@ TEST(WineEndToEnd, CtrlCInTheYearFieldAndInThePickerEndsWith255) {
     EXPECT_EQ(r.Session.ExitCode(), 255) << (inPicker ? "picker" : "year field");
     r.ExpectConsoleGivenBack();
     r.Folder.ExpectUntouched();
+  }
+}
+
+// Windows' console gives Home and End as key records of their own; wine's console in a
+// terminal makes them only from "CSI H" and "CSI F", which is what the terminal sends here.
+TEST(WineEndToEnd, EndAndHomeGoToTheLastAndTheFirstEntry) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r;
+  r.UpToThePicker();
+  r.Session.Type("\x1b[F");
+  ASSERT_TRUE(r.WaitHighlighted(3)) << r.Screen().Dump();
+  r.Session.Type("\x1b[H");
+  ASSERT_TRUE(r.WaitHighlighted(1)) << r.Screen().Dump();
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+}
+
+TEST(WineEndToEnd, NoColorGivesTheMonochromeScreen) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r(25, 80, {"NO_COLOR=1"});
+  ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+  r.Session.Type("94");
+  ASSERT_TRUE(r.Shows(5, "C:\\94*.dat", 15)) << r.Screen().Dump();
+  ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Text(67, 14, 1) == "\u2518"; }, 10000)) << r.Screen().Dump();
+  for (int row = 1; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      int bg = r.Screen().Cell(column, row).Bg, fg = r.Screen().Cell(column, row).Fg;
+      ASSERT_TRUE(bg == -1 || bg == 0 || bg == 7) << column << "," << row << " bg " << bg;
+      ASSERT_TRUE(fg == -1 || fg == 0 || fg == 7 || fg == 15) << column << "," << row << " fg " << fg;
+    }
+  EXPECT_EQ(r.Screen().Cell(15, 6).Bg, 7) << "the current entry in reverse video";
+  EXPECT_EQ(r.Screen().Cell(15, 6).Fg, 0);
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+}
+
+TEST(WineEndToEnd, TheScreenIsTheWindowsHeightAndEightyColumns) {
+  SKIP_WITHOUT_WINE();
+  for (auto [rows, columns] : {std::pair<int, int>{24, 80}, {50, 132}}) {
+    WineConverter r(rows, columns);
+    r.UpToThePicker();
+    EXPECT_EQ(r.Text(81, 5, columns - 80), std::string(columns - 80, ' ')) << "nothing beyond column 80";
+    r.Session.Type("\x1b[B\r");
+    ASSERT_TRUE(r.Shows(5, kConvertedLine, 1)) << r.Screen().Dump();
+    r.EndAtTheExitPrompt();
+    EXPECT_NE(r.Folder.File("94ALPHA.DAT"), kRoster) << rows << "x" << columns;
+    r.ExpectConsoleGivenBack();
   }
 }
 
