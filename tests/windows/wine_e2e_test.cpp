@@ -135,6 +135,16 @@ struct WineConverter {
   bool Shows(int row, const std::string& text, int column = 0) {
     return Session.WaitForText(row, text, column, 15000);
   }
+  // Exactly this text at the cell: wine's console sends a frame to the terminal in
+  // pieces, so each check after a change waits for its cells.
+  bool ShowsAt(int column, int row, const std::string& text) {
+    return Session.WaitUntil([&] { return Text(column, row, static_cast<int>(Utf8Length(text))) == text; }, 10000);
+  }
+  static size_t Utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  }
 
   void UpToThePicker() {
     ASSERT_TRUE(Shows(3, kTitle3)) << Screen().Dump();
@@ -211,7 +221,7 @@ TEST(WineEndToEnd, TitleLinesYearPickerDownSpaceAndEsc) {
   EXPECT_EQ(r.Screen().Cell(15, 6).Fg, 14) << "a folder, no longer current: 14";
   r.Session.Type(" ");  // the brief form
   ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Text(4, 5, 1) == "\u250C"; }, 10000)) << r.Screen().Dump();
-  EXPECT_EQ(r.Text(5, 6, 42), " LEAGUE        94ALPHA.DAT   94BRAVO.DAT  ");
+  EXPECT_TRUE(r.ShowsAt(5, 6, " LEAGUE        94ALPHA.DAT   94BRAVO.DAT  ")) << r.Screen().Dump();
   EXPECT_EQ(r.Screen().Cell(20, 6).Bg, 3) << "94ALPHA.DAT stays current";
   r.Session.Type(" ");  // and back
   ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Text(13, 5, 1) == "\u250C"; }, 10000)) << r.Screen().Dump();
@@ -231,10 +241,11 @@ TEST(WineEndToEnd, EnterOnASubfolderAndDotDotThenOnAFileConvertsIt) {
   r.UpToThePicker();
   r.Session.Type("\r");  // LEAGUE is current
   ASSERT_TRUE(r.Shows(5, "C:\\LEAGUE\\94*.dat", 15)) << r.Screen().Dump();
-  EXPECT_EQ(r.Text(14, 6, 16), " ..             ");
-  EXPECT_EQ(r.Text(14, 7, 13), " 94SUB.DAT   ");
+  EXPECT_TRUE(r.ShowsAt(14, 6, " ..             ")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(14, 7, " 94SUB.DAT   ")) << r.Screen().Dump();
   r.Session.Type("\r");  // ".."
   ASSERT_TRUE(r.Shows(5, "C:\\94*.dat\u2500", 15)) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(14, 6, " LEAGUE ")) << r.Screen().Dump();
   ASSERT_TRUE(r.WaitHighlighted(1));
   r.Session.Type("\x1b[B");
   ASSERT_TRUE(r.WaitHighlighted(2));
