@@ -121,13 +121,17 @@ struct WineConverter {
   Scratch Folder;
   PtySession Session;
 
-  explicit WineConverter(int rows = 25, int columns = 80, std::vector<std::string> environment = {})
+  // folderArgument: started elsewhere, with this argument (relative to the scratch folder).
+  explicit WineConverter(int rows = 25, int columns = 80, std::vector<std::string> environment = {},
+                         const char* folderArgument = nullptr)
       : Session(rows, columns) {
     PtySession::Options o;
-    o.Folder = Folder.Season;
+    o.Folder = folderArgument ? Folder.Dir : Folder.Season;
     environment.push_back("NAMECONV_WINEPREFIX=" + Run(std::string(WINE_RUN) + " --prefix"));
     o.Environment = environment;
-    EXPECT_TRUE(Session.Start(WINE_RUN, {Folder.Exe}, o));
+    std::vector<std::string> arguments{Folder.Exe};
+    if (folderArgument) arguments.push_back(folderArgument);
+    EXPECT_TRUE(Session.Start(WINE_RUN, arguments, o));
   }
 
   const VtermScreen& Screen() const { return Session.Screen(); }
@@ -373,6 +377,23 @@ TEST(WineEndToEnd, TheScreenIsTheWindowsHeightAndEightyColumns) {
     EXPECT_NE(r.Folder.File("94ALPHA.DAT"), kRoster) << rows << "x" << columns;
     r.ExpectConsoleGivenBack();
   }
+}
+
+TEST(WineEndToEnd, TheFolderArgumentBecomesDriveC) {
+  SKIP_WITHOUT_WINE();
+  {
+    WineConverter r(25, 80, {}, "season\\league");
+    ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+    r.Session.Type("94");
+    ASSERT_TRUE(r.Shows(5, "C:\\94*.dat", 15)) << r.Screen().Dump();
+    EXPECT_TRUE(r.ShowsAt(14, 6, " 94SUB.DAT ")) << "no \"..\" above the root of drive C:\n" << r.Screen().Dump();
+    r.Session.Type("\x1b");
+    r.EndAtTheExitPrompt();
+  }
+  WineConverter r(25, 80, {}, "no such folder");
+  ASSERT_TRUE(r.Session.WaitForExit(15000));
+  EXPECT_EQ(r.Session.ExitCode(), 1);
+  EXPECT_NE(r.Screen().Dump().find("nameconv: the folder cannot be opened"), std::string::npos) << r.Screen().Dump();
 }
 
 TEST(WineEndToEnd, SeventyNineColumnsIsRefused) {
