@@ -58,7 +58,7 @@ std::string Output(const std::string& command) {
 
 int main() {
   Report("nameconv (host)", NAMECONV_BINARY, NAMECONV_BINARY, {}, {});
-  std::string prefix = "NAMECONV_WINEPREFIX=" + Output(std::string(WINE_RUN) + " --prefix");
+  std::string prefix = "NAMECONV_WINEPREFIX=" + Output("'" + std::string(WINE_RUN) + "' --prefix");
   Report("nameconv.exe (wine 8)", NAMECONV_EXE, WINE_RUN, {NAMECONV_EXE}, {prefix});
   return 0;
 }

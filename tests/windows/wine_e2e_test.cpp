@@ -127,7 +127,7 @@ struct WineConverter {
       : Session(rows, columns) {
     PtySession::Options o;
     o.Folder = folderArgument ? Folder.Dir : Folder.Season;
-    environment.push_back("NAMECONV_WINEPREFIX=" + Run(std::string(WINE_RUN) + " --prefix"));
+    environment.push_back("NAMECONV_WINEPREFIX=" + Run("'" + std::string(WINE_RUN) + "' --prefix"));
     o.Environment = environment;
     std::vector<std::string> arguments{Folder.Exe};
     if (folderArgument) arguments.push_back(folderArgument);
@@ -174,9 +174,9 @@ struct WineConverter {
 
   // Records for the program's console, through the injector (0-based cells).
   void Inject(const std::vector<std::string>& records) {
-    std::string command = std::string(WINE_RUN) + " " + INJECT_EXE + " " + Folder.Exe;
+    std::string command = std::string("'") + WINE_RUN + "' '" + INJECT_EXE + "' '" + Folder.Exe + "'";
     for (const std::string& r : records) command += " " + r;
-    std::string prefix = "NAMECONV_WINEPREFIX='" + Run(std::string(WINE_RUN) + " --prefix") + "' ";
+    std::string prefix = "NAMECONV_WINEPREFIX='" + Run("'" + std::string(WINE_RUN) + "' --prefix") + "' ";
     ASSERT_EQ(system((prefix + command + " </dev/null >/dev/null").c_str()), 0) << command;
   }
 
