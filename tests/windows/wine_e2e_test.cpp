@@ -2,6 +2,7 @@
 // a user at a terminal meets it. Wine runs a console program in the terminal it was
 // started from; where its console differs from Windows' the case says so.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,6 +395,21 @@ TEST(WineEndToEnd, TheFolderArgumentBecomesDriveC) {
   ASSERT_TRUE(r.Session.WaitForExit(15000));
   EXPECT_EQ(r.Session.ExitCode(), 1);
   EXPECT_NE(r.Screen().Dump().find("nameconv: the folder cannot be opened"), std::string::npos) << r.Screen().Dump();
+}
+
+// A break that comes as a console control event, not as a key, goes through the control
+// handler, on a thread of its own: on Windows Ctrl-Break always comes so. Wine's console
+// in a terminal cannot raise the event for another program (GenerateConsoleCtrlEvent
+// fails there), but wine turns a SIGINT to the program into the same event.
+TEST(WineEndToEnd, ABreakThroughTheControlHandlerEndsWith255) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r;
+  r.UpToThePicker();
+  r.Session.Signal(SIGINT);
+  ASSERT_TRUE(r.Session.WaitForExit(15000)) << r.Screen().Dump();
+  EXPECT_EQ(r.Session.ExitCode(), 255);
+  r.ExpectConsoleGivenBack();
+  r.Folder.ExpectUntouched();
 }
 
 TEST(WineEndToEnd, SeventyNineColumnsIsRefused) {
