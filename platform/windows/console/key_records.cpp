@@ -17,7 +17,7 @@ enum : uint16_t {
   kVkLWin = 0x5B, kVkRWin = 0x5C, kVkApps = 0x5D, kVkNumpad0 = 0x60, kVkDivide = 0x6F,
 };
 constexpr uint32_t kRightAlt = 0x01, kLeftAlt = 0x02, kRightCtrl = 0x04, kLeftCtrl = 0x08,
-                   kShiftPressed = 0x10;
+                   kShiftPressed = 0x10, kEnhancedKey = 0x100;
 
 bool Named(uint16_t vk, bios::NamedKey& key) {
   switch (vk) {
@@ -68,7 +68,7 @@ KeyKind TranslateKeyRecord(const KeyRecord& r, uint16_t& key) {
   unsigned mods = (shift ? bios::kShift : 0) | (ctrl ? bios::kCtrl : 0) | (alt ? bios::kAlt : 0);
   bios::NamedKey named;
   // A keypad key with Num Lock on types its digit: its character decides.
-  if (Named(r.VirtualKey, named) && (r.Character == 0 || (s & 0x100) /* ENHANCED_KEY */)) {
+  if (Named(r.VirtualKey, named) && (r.Character == 0 || (s & kEnhancedKey))) {
     key = bios::NamedKeyPair(named, mods);
     return key >> 8 ? KeyKind::Key : KeyKind::Nothing;
   }
