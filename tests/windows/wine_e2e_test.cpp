@@ -201,23 +201,23 @@ TEST(WineEndToEnd, TitleLinesYearPickerDownSpaceAndEsc) {
   SKIP_WITHOUT_WINE();
   WineConverter r;
   ASSERT_TRUE(r.Shows(3, kTitle3, 1)) << r.Screen().Dump();
-  EXPECT_EQ(r.Text(1, 1, 9), std::string(kTitle1) + " ");
-  EXPECT_EQ(r.Text(1, 2, 43), std::string(kTitle2) + " ");
-  EXPECT_EQ(r.Text(1, 4, 4), "  . ");
+  EXPECT_TRUE(r.ShowsAt(1, 1, std::string(kTitle1) + " ")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(1, 2, std::string(kTitle2) + " ")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(1, 4, "  . ")) << r.Screen().Dump();
 
   r.UpToThePicker();
-  EXPECT_EQ(r.Text(1, 4, 3), "94.");
+  EXPECT_TRUE(r.ShowsAt(1, 4, "94.")) << r.Screen().Dump();
   EXPECT_EQ(r.Screen().Cell(1, 4).Fg, 15) << "typed characters in colour 15";
-  EXPECT_EQ(r.Text(13, 5, 1), "\u250C");
-  EXPECT_EQ(r.Text(67, 14, 1), "\u2518");
+  EXPECT_TRUE(r.ShowsAt(13, 5, "\u250C")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(67, 14, "\u2518")) << r.Screen().Dump();
   // The frame is 7 on 1. Wine's console drops the background of a cell in colour 7 that
   // follows a cell of the same background (it sends the default colours instead), so only
   // the corner, after a cell of another background, shows it on both consoles.
   EXPECT_EQ(r.Screen().Cell(13, 5).Bg, 1) << "the frame on blue";
-  EXPECT_EQ(r.Text(14, 6, 21), " LEAGUE         <DIR>");
-  EXPECT_EQ(r.Text(14, 7, 13), " 94ALPHA.DAT ");
-  EXPECT_EQ(r.Text(14, 8, 13), " 94BRAVO.DAT ");
-  EXPECT_EQ(r.Text(14, 9, 53), std::string(53, ' '));
+  EXPECT_TRUE(r.ShowsAt(14, 6, " LEAGUE         <DIR>")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(14, 7, " 94ALPHA.DAT ")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(14, 8, " 94BRAVO.DAT ")) << r.Screen().Dump();
+  EXPECT_TRUE(r.ShowsAt(14, 9, std::string(53, ' '))) << r.Screen().Dump();
   EXPECT_EQ(r.Screen().Cell(15, 6).Fg, 0) << "highlight: 0 on 3";
   EXPECT_EQ(r.Screen().Cell(15, 7).Fg, 15) << "a file: 15 on 0";
 
@@ -371,7 +371,7 @@ TEST(WineEndToEnd, TheScreenIsTheWindowsHeightAndEightyColumns) {
   for (auto [rows, columns] : {std::pair<int, int>{24, 80}, {50, 132}}) {
     WineConverter r(rows, columns);
     r.UpToThePicker();
-    EXPECT_EQ(r.Text(81, 5, columns - 80), std::string(columns - 80, ' ')) << "nothing beyond column 80";
+    EXPECT_TRUE(r.ShowsAt(81, 5, std::string(columns - 80, ' '))) << "nothing beyond column 80" << r.Screen().Dump();
     r.Session.Type("\x1b[B\r");
     ASSERT_TRUE(r.Shows(5, kConvertedLine, 1)) << r.Screen().Dump();
     r.EndAtTheExitPrompt();
