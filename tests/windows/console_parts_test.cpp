@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/windows/console/attributes.h"
+#include "platform/windows/console/changed_cells.h"
 #include "platform/windows/console/mouse_pointer.h"
 
 namespace {
@@ -45,6 +46,29 @@ TEST(ConsoleAttributes, MonochromeAttributesAsTheMdaShowsThem) {
     EXPECT_EQ(wincon::ConsoleAttribute(c.Pc, true, hidden), c.Console) << std::hex << int(c.Pc);
     EXPECT_EQ(hidden, c.Hidden) << std::hex << int(c.Pc);
   }
+}
+
+TEST(ChangedCells, OnlyTheSpanFromTheFirstToTheLastChangedCellIsSent) {
+  uint8_t now[80 * 2];
+  uint16_t shown[80];
+  for (int c = 0; c < 80; ++c) {
+    now[c * 2] = ' ';
+    now[c * 2 + 1] = 0x07;
+    shown[c] = 0x0720;
+  }
+  int first, last;
+  EXPECT_FALSE(wincon::ChangedSpan(now, shown, 80, first, last)) << "nothing changed";
+  now[10 * 2] = 'A';
+  ASSERT_TRUE(wincon::ChangedSpan(now, shown, 80, first, last));
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(last, 10);
+  now[60 * 2 + 1] = 0x30;  // an attribute alone changes a cell too
+  ASSERT_TRUE(wincon::ChangedSpan(now, shown, 80, first, last));
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(last, 60);
+  ASSERT_TRUE(wincon::ChangedSpan(now, nullptr, 80, first, last)) << "nothing known: all of it";
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 79);
 }
 
 wincon::MouseRecord At(int column, int row, uint32_t buttons = 0, uint32_t flags = 1) {

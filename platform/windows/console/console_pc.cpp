@@ -7,6 +7,7 @@
 
 #include "platform/shared/cp437.h"
 #include "platform/windows/console/attributes.h"
+#include "platform/windows/console/changed_cells.h"
 #include "platform/windows/console/key_records.h"
 #include "platform/windows/windows_backend.h"
 
@@ -168,14 +169,8 @@ void Present() {
   for (int row = 0; row < Pc.Rows; ++row) {
     const uint8_t* at = cells + row * kColumns * 2;
     uint16_t* was = shown + row * kColumns;
-    int first = -1, last = -1;
-    for (int c = 0; c < kColumns; ++c) {
-      uint16_t cell = static_cast<uint16_t>(at[c * 2] | at[c * 2 + 1] << 8);
-      if (shownValid && was[c] == cell) continue;
-      if (first < 0) first = c;
-      last = c;
-    }
-    if (first < 0) continue;
+    int first, last;
+    if (!ChangedSpan(at, shownValid ? was : nullptr, kColumns, first, last)) continue;
     for (int c = first; c <= last; ++c) {
       bool hidden;
       line[c - first].Attributes = ConsoleAttribute(at[c * 2 + 1], Pc.Mode == 7, hidden);
