@@ -1,0 +1,59 @@
+// The PC behind machine.h on a Windows console: video memory of both adapters, the
+// video mode and cursor, the keyboard buffer and the mouse, and the console they are
+// shown on and read from.
+#pragma once
+#include <cstdint>
+
+#include "platform/windows/console/mouse_pointer.h"
+
+namespace wincon {
+
+// Physical B0000h to C7FFFh: every offset of segments B000h and B800h, overlapping as on
+// a PC (B000:8000 is B800:0000).
+constexpr uint32_t kVideoBase = 0xB0000;
+constexpr uint32_t kVideoSize = 0x18000;
+constexpr int kColumns = 80;
+constexpr int kMaxRows = 200;
+
+struct ConsolePc {
+  uint8_t VideoMemory[kVideoSize];
+  uint8_t Mode = 3;
+  uint8_t Rows = 25;  // from the console window's height at start-up
+  uint8_t CursorRow[8] = {};
+  uint8_t CursorColumn[8] = {};
+  uint8_t CursorStart = 0x06;  // CH as last set (bit 5: off)
+  uint8_t CursorEnd = 0x07;
+  bool ScreenChanged = true;
+};
+
+extern ConsolePc Pc;
+extern MousePointer Mouse;
+
+// Blanks the mode's 32 KiB in grey on black and puts the cursor at the top left in the
+// mode's shape.
+void ResetVideo(uint8_t mode);
+
+// Takes the console over: the program's own screen buffer made active, the input modes
+// set (mouse on, quick-edit off), the control handler installed. On failure it has
+// written a one-line message to standard error and returns the exit code (1).
+int StartConsole();
+
+// Gives the console back as it was: the old screen buffer and every mode. Runs once;
+// later calls (and calls from the control handler's thread) do nothing.
+void RestoreConsole();
+
+// Sends the cells that changed since the last frame, and the cursor.
+void Present();
+// Present when the last frame is 50 ms old (during long work).
+void PresentIfDue();
+// Forgets what the console shows, so that the next frame sends every cell.
+void RedrawEverything();
+
+// Takes the input records waiting, waiting up to timeoutMs for the first.
+void PumpInput(uint32_t timeoutMs);
+bool KeyQueued();
+uint16_t TakeKey();
+// Ctrl-C or Ctrl-Break came since the last call.
+bool TakeBreak();
+
+}  // namespace wincon

@@ -1,0 +1,66 @@
+// The keyboard, mouse, time and break groups of machine.h on a console. Every wait of
+// the program shows the frame first.
+#include "platform/windows/win32.h"
+
+#include "platform/machine.h"
+#include "platform/windows/console/console_pc.h"
+#include "platform/windows/windows_backend.h"
+
+using wincon::Mouse;
+
+namespace machine {
+
+bool KeyWaiting() {
+  wincon::Present();
+  if (!wincon::KeyQueued()) wincon::PumpInput(0);
+  return wincon::KeyQueued();
+}
+
+uint16_t ReadKey() {
+  wincon::Present();
+  while (!wincon::KeyQueued()) wincon::PumpInput(100);
+  return wincon::TakeKey();
+}
+
+bool BreakPressed() {
+  wincon::PumpInput(0);
+  return wincon::TakeBreak();
+}
+
+uint16_t MouseVectorOffset() { return 0x0E2C; }  // a driver is always there
+
+uint16_t MouseReset() {
+  wincon::ResetPointer(Mouse, wincon::Pc.Rows);
+  return 0xFFFF;
+}
+
+void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
+  wincon::Present();
+  wincon::PumpInput(0);
+  buttons = wincon::ReadButtons(Mouse);
+  x = static_cast<uint16_t>(Mouse.X);
+  y = static_cast<uint16_t>(Mouse.Y);
+}
+
+void MouseSetPosition(uint16_t x, uint16_t y) { wincon::PlacePointer(Mouse, x, y); }
+
+uint16_t MouseButtonPresses(uint16_t button) {
+  wincon::PumpInput(0);
+  return wincon::TakePresses(Mouse, button);
+}
+
+void WaitMilliseconds(uint16_t ms) {
+  wincon::Present();
+  ULONGLONG deadline = GetTickCount64() + ms;
+  for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64())
+    wincon::PumpInput(static_cast<uint32_t>(deadline - now));
+}
+
+// No speaker to sound on a console that other programs share: the tone is silent.
+void ToneOn(uint16_t) {}
+void ToneOff() {}
+
+}  // namespace machine
+
+int windows::StartConsole() { return wincon::StartConsole(); }
+void windows::DuringLongWork() { wincon::PresentIfDue(); }

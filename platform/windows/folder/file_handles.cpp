@@ -1,0 +1,210 @@
+// DOS file handles: 0 to 4 the standard devices, 5 and up the program's own files.
+#include "platform/windows/win32.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/shared/dos_names.h"
+#include "platform/windows/folder/dos_errors.h"
+#include "platform/windows/folder/dos_paths.h"
+#include "platform/windows/folder/file_handles.h"
+#include "platform/windows/folder/replacement.h"
+
+namespace winfolder {
+
+namespace {
+
+enum HandleUse : uint8_t { kHandleFree, kHandleFile, kHandleReplacement };
+
+struct OpenHandle {
+  HandleUse Use = kHandleFree;
+  HANDLE File = INVALID_HANDLE_VALUE;
+  uint8_t Access = 0;    // 0 read, 1 write, 2 both
+  bool Written = false;  // since it was opened (device information bit 6 clear)
+  int Replacement = -1;  // the rewrite behind a created file
+};
+
+constexpr int kFirstFileHandle = 5;
+constexpr int kFileHandles = 15;  // handles 5 to 19, as with FILES=20
+constexpr int kStandardHandles = 5;  // CON in, CON out, CON error, AUX, PRN
+OpenHandle handles[kFileHandles];
+bool standardClosed[kStandardHandles];
+
+// Device information words of the standard devices: character device, console input
+// and output on CON; plain character devices on AUX and PRN.
+constexpr uint16_t kStandardInfo[kStandardHandles] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
+constexpr uint16_t kDriveC = 2;
+constexpr uint16_t kNotWritten = 0x40;
+
+int FreeHandle() {
+  for (int i = 0; i < kFileHandles; ++i)
+    if (handles[i].Use == kHandleFree) return i;
+  return -1;
+}
+
+OpenHandle* FileHandle(uint16_t handle) {
+  if (handle < kFirstFileHandle || handle >= kFirstFileHandle + kFileHandles) return nullptr;
+  OpenHandle& h = handles[handle - kFirstFileHandle];
+  return h.Use == kHandleFree ? nullptr : &h;
+}
+
+bool IsOpenStandard(uint16_t handle) { return handle < kStandardHandles && !standardClosed[handle]; }
+
+uint16_t Adopt(HandleUse use, HANDLE file, uint8_t access, int replacement, uint16_t& handle) {
+  int slot = FreeHandle();
+  handles[slot] = OpenHandle{use, file, access, false, replacement};
+  handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+  return 0;
+}
+
+uint16_t LastDosError() { return DosErrorFromWindows(GetLastError()); }
+
+bool IsDiskFull(DWORD e) { return e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK_FULL; }
+
+}  // namespace
+
+void CloseAllHandles() {
+  for (OpenHandle& h : handles) {
+    if (h.Use == kHandleReplacement) AbandonReplacement(h.Replacement);
+    else if (h.Use == kHandleFile) CloseHandle(h.File);
+    h = OpenHandle{};
+  }
+  for (bool& closed : standardClosed) closed = false;
+}
+
+int OpenFileHandles() {
+  int n = 0;
+  for (const OpenHandle& h : handles) n += h.Use != kHandleFree;
+  return n;
+}
+
+}  // namespace winfolder
+
+using namespace winfolder;
+
+uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
+  access &= 0x07;  // the sharing bits have no meaning here
+  if (access > 2) return kInvalidAccess;
+  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  std::wstring host;
+  bool exists;
+  ListedEntry entry;
+  if (uint16_t e = ResolveFinal(path, host, exists, entry)) return e;
+  if (!exists) return kFileNotFound;
+  DWORD attributes = GetFileAttributesW(host.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return kFileNotFound;  // gone since it was listed
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
+  if (access != 0 && (attributes & FILE_ATTRIBUTE_READONLY)) return kAccessDenied;
+  // A rewrite in place that was cut short is undone first.
+  if (!PlayBackJournal(host)) return kSharingViolation;
+  DWORD rights = access == 0 ? GENERIC_READ : access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  HANDLE f = CreateFileW(host.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return LastDosError();
+  return Adopt(kHandleFile, f, access, -1, handle);
+}
+
+uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
+  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  std::wstring host;
+  bool exists;
+  ListedEntry entry;
+  uint16_t error = ResolveFinal(path, host, exists, entry);
+  if (error == kFileNotFound) return kPathNotFound;  // not a name a file can be given
+  if (error != 0) return error;
+  if (!exists) {
+    size_t slash = host.find_last_of(L'\\');
+    std::string name = ToUtf8(host.substr(slash + 1));
+    if (folder::IsDeviceName(name.data(), name.size())) return kAccessDenied;
+  } else {
+    // Checked before anything is created: a read-only file or a folder is refused.
+    DWORD attributes = GetFileAttributesW(host.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+      return kAccessDenied;
+    if (!PlayBackJournal(host)) return kSharingViolation;
+  }
+  int index;
+  HANDLE f;
+  if (uint16_t e = BeginReplacement(host, exists, attribute, index, f)) return e;
+  return Adopt(kHandleReplacement, f, 2, index, handle);
+}
+
+uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  if (h->Access == 1) return kAccessDenied;
+  char* p = static_cast<char*>(buffer);
+  while (done < count) {
+    DWORD n = 0;
+    if (!::ReadFile(h->File, p + done, count - done, &n, nullptr)) return LastDosError();
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+  }
+  return 0;
+}
+
+uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
+  done = 0;
+  if (IsOpenStandard(handle)) {
+    if (handle == 1 || handle == 2) WriteStandardOutput(static_cast<const char*>(buffer), count);
+    done = count;  // AUX and PRN take everything and keep nothing
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  if (h->Access == 0) return kAccessDenied;
+  h->Written = true;
+  bool replacing = h->Use == kHandleReplacement;
+  if (count == 0) {
+    // DOS cuts (or extends) the file at the current position on a write of nothing.
+    if ((replacing && InjectedFailure()) || !SetEndOfFile(h->File)) {
+      uint16_t error = LastDosError();
+      if (replacing) NoteWriteFailure(h->Replacement, error);
+      return error;
+    }
+    return 0;
+  }
+  const char* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    DWORD n = 0;
+    bool ok = !(replacing && InjectedFailure()) && ::WriteFile(h->File, p + done, count - done, &n, nullptr);
+    if (ok && n > 0) {
+      done = static_cast<uint16_t>(done + n);
+      continue;
+    }
+    DWORD e = ok ? ERROR_DISK_FULL : GetLastError();
+    uint16_t error = IsDiskFull(e) ? kDiskFull : DosErrorFromWindows(e);
+    if (replacing) NoteWriteFailure(h->Replacement, error);
+    if (IsDiskFull(e)) return 0;  // the disk is full: fewer bytes, but not an error of the call
+    return error;
+  }
+  return 0;
+}
+
+uint16_t machine::CloseFile(uint16_t handle) {
+  if (IsOpenStandard(handle)) {
+    standardClosed[handle] = true;
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  OpenHandle closing = *h;
+  *h = OpenHandle{};
+  if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
+  return CloseHandle(closing.File) ? 0 : LastDosError();
+}
+
+uint16_t machine::GetDeviceInformation(uint16_t handle, uint16_t& info) {
+  if (IsOpenStandard(handle)) {
+    info = kStandardInfo[handle];
+    return 0;
+  }
+  OpenHandle* h = FileHandle(handle);
+  if (!h) return kInvalidHandle;
+  info = static_cast<uint16_t>(kDriveC | (h->Written ? 0 : kNotWritten));
+  return 0;
+}

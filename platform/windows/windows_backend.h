@@ -1,0 +1,22 @@
+// What the halves of the Windows backend ask of each other, and of main().
+#pragma once
+#include <cstdint>
+
+namespace windows {
+
+// Console half: see wincon::StartConsole. 0 when the console is ready, else the exit code.
+int StartConsole();
+
+// Console half. Called by the folder half while it reads a large folder: sends the
+// frame when the last one is 50 ms old.
+void DuringLongWork();
+
+// Folder half. Makes the folder (a wide path; null: the current folder) drive C:.
+// False when it cannot be opened.
+bool StartFolder(const wchar_t* folder);
+
+// Removes the temporary files of files created but not yet closed, so that the old
+// files stay as they were. Safe to call from the control handler's thread and twice.
+void AbandonPendingReplacements();
+
+}  // namespace windows

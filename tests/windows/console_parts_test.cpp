@@ -1,0 +1,122 @@
+// The pure parts of the console half: attributes and the mouse pointer.
+#include <gtest/gtest.h>
+
+#include "platform/windows/console/attributes.h"
+#include "platform/windows/console/changed_cells.h"
+#include "platform/windows/console/mouse_pointer.h"
+
+namespace {
+
+TEST(ConsoleAttributes, ColourBitsAreTheConsolesAndBlinkIsAnIntenseBackground) {
+  const struct {
+    uint8_t Pc;
+    uint16_t Console;
+  } cases[] = {
+      {0x07, 0x07},  // grey on black
+      {0x1F, 0x1F},  // white on blue: blue is bit 0 on both, no swap
+      {0x30, 0x30},  // black on cyan
+      {0x4E, 0x4E},  // yellow on red
+      {0x9E, 0x9E},  // blinking yellow on blue: intense blue background (BACKGROUND_INTENSITY)
+      {0xF0, 0xF0},
+  };
+  for (const auto& c : cases) {
+    bool hidden = true;
+    EXPECT_EQ(wincon::ConsoleAttribute(c.Pc, false, hidden), c.Console) << std::hex << int(c.Pc);
+    EXPECT_FALSE(hidden);
+  }
+}
+
+TEST(ConsoleAttributes, MonochromeAttributesAsTheMdaShowsThem) {
+  constexpr uint16_t kUnderscore = 0x8000;
+  const struct {
+    uint8_t Pc;
+    uint16_t Console;
+    bool Hidden;
+  } cases[] = {
+      {0x07, 0x07, false}, {0x0F, 0x0F, false},               // normal, intense
+      {0x01, 0x07 | kUnderscore, false},                      // underline
+      {0x09, 0x0F | kUnderscore, false},                      // intense underline
+      {0x70, 0x70, false}, {0xF0, 0x70, false},               // reverse
+      {0x00, 0x00, true}, {0x08, 0x00, true}, {0x88, 0x00, true},  // nothing shows
+      {0x1E, 0x0F, false},                                    // a colour attribute: intense
+      {0x17, 0x07, false},
+  };
+  for (const auto& c : cases) {
+    bool hidden = !c.Hidden;
+    EXPECT_EQ(wincon::ConsoleAttribute(c.Pc, true, hidden), c.Console) << std::hex << int(c.Pc);
+    EXPECT_EQ(hidden, c.Hidden) << std::hex << int(c.Pc);
+  }
+}
+
+TEST(ChangedCells, OnlyTheSpanFromTheFirstToTheLastChangedCellIsSent) {
+  uint8_t now[80 * 2];
+  uint16_t shown[80];
+  for (int c = 0; c < 80; ++c) {
+    now[c * 2] = ' ';
+    now[c * 2 + 1] = 0x07;
+    shown[c] = 0x0720;
+  }
+  int first, last;
+  EXPECT_FALSE(wincon::ChangedSpan(now, shown, 80, first, last)) << "nothing changed";
+  now[10 * 2] = 'A';
+  ASSERT_TRUE(wincon::ChangedSpan(now, shown, 80, first, last));
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(last, 10);
+  now[60 * 2 + 1] = 0x30;  // an attribute alone changes a cell too
+  ASSERT_TRUE(wincon::ChangedSpan(now, shown, 80, first, last));
+  EXPECT_EQ(first, 10);
+  EXPECT_EQ(last, 60);
+  ASSERT_TRUE(wincon::ChangedSpan(now, nullptr, 80, first, last)) << "nothing known: all of it";
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 79);
+}
+
+wincon::MouseRecord At(int column, int row, uint32_t buttons = 0, uint32_t flags = 1) {
+  return {static_cast<int16_t>(column), static_cast<int16_t>(row), buttons, flags};
+}
+
+TEST(MousePointer, MovementsMoveTheVirtualPointerByTheirDeltaFromWhereItWasPlaced) {
+  wincon::MousePointer m;
+  wincon::ResetPointer(m, 25);
+  EXPECT_EQ(m.X, 320);
+  EXPECT_EQ(m.Y, 100);
+  wincon::ApplyMouseRecord(m, At(70, 20));  // the first record only tells where the real one is
+  EXPECT_EQ(m.X, 320);
+  wincon::ApplyMouseRecord(m, At(72, 19));
+  EXPECT_EQ(m.X, 336);
+  EXPECT_EQ(m.Y, 92);
+  wincon::PlacePointer(m, 320, 100);  // re-centred by the reader
+  wincon::ApplyMouseRecord(m, At(72, 22));
+  EXPECT_EQ(m.Y, 124) << "a movement away from the re-centred pointer counts from the centre";
+  wincon::ApplyMouseRecord(m, At(0, 200));
+  EXPECT_EQ(m.X, 0) << "clamped";
+  EXPECT_EQ(m.Y, 199);
+}
+
+TEST(MousePointer, PressesAreCountedAndAQuickClickShowsInTheNextRead) {
+  wincon::MousePointer m;
+  wincon::ResetPointer(m, 25);
+  wincon::ApplyMouseRecord(m, At(10, 10, 1, 0));  // left down
+  wincon::ApplyMouseRecord(m, At(10, 10, 0, 0));  // and up before anyone looked
+  EXPECT_EQ(wincon::ReadButtons(m), 1);
+  EXPECT_EQ(wincon::ReadButtons(m), 0);
+  wincon::ApplyMouseRecord(m, At(10, 10, 2, 0));  // right down, held
+  EXPECT_EQ(wincon::ReadButtons(m), 2);
+  EXPECT_EQ(wincon::ReadButtons(m), 2);
+  wincon::ApplyMouseRecord(m, At(11, 10, 2, 1));  // dragging is no new press
+  EXPECT_EQ(wincon::TakePresses(m, 0), 1);
+  EXPECT_EQ(wincon::TakePresses(m, 1), 1);
+  EXPECT_EQ(wincon::TakePresses(m, 1), 0) << "taken";
+  EXPECT_EQ(wincon::TakePresses(m, 7), 0);
+}
+
+TEST(MousePointer, AWheelNotchMovesThePointerThreeRows) {
+  wincon::MousePointer m;
+  wincon::ResetPointer(m, 25);
+  wincon::ApplyMouseRecord(m, At(40, 12, 0x00780000u, 4));  // away from the user
+  EXPECT_EQ(m.Y, 100 - 24);
+  wincon::ApplyMouseRecord(m, At(40, 12, 0xFF880000u, 4));
+  EXPECT_EQ(m.Y, 100);
+}
+
+}  // namespace
