@@ -11,6 +11,10 @@ int StartConsole();
 // frame when the last one is 50 ms old.
 void DuringLongWork();
 
+// Console half. Called once as the program ends (after the console is given back,
+// before the process exits), whatever the exit code. Null: nothing.
+void WhenTheProgramEnds(void (*last)());
+
 // Folder half. Makes the folder (a wide path; null: the current folder) drive C:.
 // False when it cannot be opened.
 bool StartFolder(const wchar_t* folder);

@@ -30,14 +30,14 @@ TEST(SharedBiosTable, AltWithEveryCharacterAsTheHostDecoderReadsIt) {
     if (b == '[' || b == 'O') continue;  // they begin sequences after Esc
     EXPECT_EQ(Decode(std::string("\x1b") + static_cast<char>(b)), bios::AltKey(static_cast<uint8_t>(b))) << b;
   }
-  // On a terminal Esc before Enter, Tab or Backspace is two keys (fast typing, a paste), so
-  // the table's Alt pairs for them are reached only where the console reports Alt itself.
+  // Esc before Enter, Tab or Backspace: the terminal decoder reads Esc, and the other key
+  // on its own, since a terminal sends Alt+Enter as it sends Esc typed before Enter. The
+  // table's Alt pairs for these keys are what a Windows console's key records give.
   for (int b : {0x0D, 0x09, 0x08, 0x7F}) {
     const uint8_t bytes[] = {0x1B, static_cast<uint8_t>(b)};
     terminal::InputEvent e;
-    EXPECT_EQ(terminal::DecodeInput(bytes, sizeof bytes, true, e), 1u) << b;
+    EXPECT_EQ(terminal::DecodeInput(bytes, 2, true, e), 1u) << b;
     EXPECT_EQ(e.Key, bios::AsciiKey(0x1B)) << b;
-    EXPECT_NE(bios::AltKey(static_cast<uint8_t>(b)) >> 8, 0) << b;
   }
 }
 

@@ -1,9 +1,11 @@
-// The pure parts of the console half: attributes and the mouse pointer.
+// The pure parts of the console half: attributes, the mouse pointer, the tone's bell.
 #include <gtest/gtest.h>
 
 #include "platform/windows/console/attributes.h"
 #include "platform/windows/console/changed_cells.h"
+#include "platform/windows/console/console_pc.h"
 #include "platform/windows/console/mouse_pointer.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -120,3 +122,23 @@ TEST(MousePointer, AWheelNotchMovesThePointerThreeRows) {
 }
 
 }  // namespace
+
+// The bell rings once for each tone, when it begins (a tone started again before it was
+// stopped is the same tone), and goes with the next frame. Wine's console drops a bell
+// written to it, so this is checked here, not in a terminal.
+TEST(Tone, EachToneRingsTheBellOnceWhenItBegins) {
+  wincon::Pc.ToneOn = false;
+  wincon::Pc.BellPending = false;
+  machine::ToneOn(800);
+  EXPECT_TRUE(wincon::Pc.BellPending);
+  wincon::Present();  // no console taken here: the bell is dropped with the frame
+  EXPECT_FALSE(wincon::Pc.BellPending);
+  machine::ToneOn(440);
+  EXPECT_FALSE(wincon::Pc.BellPending) << "the same tone";
+  machine::ToneOff();
+  EXPECT_FALSE(wincon::Pc.BellPending);
+  machine::ToneOn(800);
+  EXPECT_TRUE(wincon::Pc.BellPending) << "a new tone";
+  machine::ToneOff();
+  wincon::Present();
+}

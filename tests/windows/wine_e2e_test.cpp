@@ -123,11 +123,13 @@ struct WineConverter {
   PtySession Session;
 
   // folderArgument: started elsewhere, with this argument (relative to the scratch folder).
+  // standardOutput: a file for standard output instead of the terminal.
   explicit WineConverter(int rows = 25, int columns = 80, std::vector<std::string> environment = {},
-                         const char* folderArgument = nullptr)
+                         const char* folderArgument = nullptr, const std::string& standardOutput = "")
       : Session(rows, columns) {
     PtySession::Options o;
     o.Folder = folderArgument ? Folder.Dir : Folder.Season;
+    o.StandardOutput = standardOutput;
     environment.push_back("NAMECONV_WINEPREFIX=" + Run("'" + std::string(WINE_RUN) + "' --prefix"));
     o.Environment = environment;
     std::vector<std::string> arguments{Folder.Exe};
@@ -393,8 +395,40 @@ TEST(WineEndToEnd, TheFolderArgumentBecomesDriveC) {
   }
   WineConverter r(25, 80, {}, "no such folder");
   ASSERT_TRUE(r.Session.WaitForExit(15000));
-  EXPECT_EQ(r.Session.ExitCode(), 1);
-  EXPECT_NE(r.Screen().Dump().find("nameconv: the folder cannot be opened"), std::string::npos) << r.Screen().Dump();
+  EXPECT_EQ(r.Session.ExitCode(), 2);
+  EXPECT_NE(r.Screen().Dump().find("nameconv: cannot use 'no such folder' as drive C: (No such file or directory)"),
+            std::string::npos)
+      << r.Screen().Dump();
+  EXPECT_EQ(r.Screen().Dump().find(kTitle1), std::string::npos) << "the console was not taken";
+}
+
+// After the console is given back the outcome line is written once more, to standard
+// output, so that the shell (or a log) keeps it.
+TEST(WineEndToEnd, TheOutcomeLineStaysOnStandardOutputOnce) {
+  SKIP_WITHOUT_WINE();
+  {
+    WineConverter r;
+    r.UpToThePicker();
+    r.Session.Type("\x1b[B\r");
+    ASSERT_TRUE(r.Shows(5, kConvertedLine, 1)) << r.Screen().Dump();
+    r.EndAtTheExitPrompt();
+    r.ExpectConsoleGivenBack();
+    ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Screen().Dump().find(kConvertedLine) != std::string::npos; }, 5000))
+        << r.Screen().Dump();
+    std::string dump = r.Screen().Dump();
+    EXPECT_EQ(dump.find(kConvertedLine), dump.rfind(kConvertedLine)) << "once\n" << dump;
+  }
+  // To a log: the line there alone, with Windows' line end; the same when nothing was converted.
+  for (bool convert : {true, false}) {
+    Scratch logs;
+    const std::string log = logs.Dir + "/log";
+    WineConverter r(25, 80, {}, nullptr, log);
+    r.UpToThePicker();
+    r.Session.Type(convert ? "\x1b[B\r" : "\x1b");
+    ASSERT_TRUE(r.Shows(5, convert ? kConvertedLine : kProblem, 1)) << r.Screen().Dump();
+    r.EndAtTheExitPrompt();
+    EXPECT_EQ(ReadFile(log), std::string(convert ? kConvertedLine : kProblem) + "\r\n");
+  }
 }
 
 // A break that comes as a console control event, not as a key, goes through the control

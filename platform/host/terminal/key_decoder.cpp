@@ -1,5 +1,7 @@
 #include "platform/host/terminal/key_decoder.h"
 
+#include "platform/shared/bios_keys.h"
+
 namespace terminal {
 namespace {
 
@@ -10,124 +12,44 @@ constexpr uint16_t kCtrlC = 0x2E03;
 // Modifier bits as xterm counts them in its "CSI 1;m" parameter, less one.
 constexpr unsigned kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 
-// Scan code of the US keyboard key that types an ASCII character (shifted or not).
-uint8_t ScanOf(uint8_t c) {
-  static constexpr char kRowDigits[] = "1234567890-=";  // 02h-0Dh
-  static constexpr char kRowDigitsUp[] = "!@#$%^&*()_+";
-  static constexpr char kRowQ[] = "qwertyuiop[]";  // 10h-1Bh
-  static constexpr char kRowQUp[] = "QWERTYUIOP{}";
-  static constexpr char kRowA[] = "asdfghjkl;'`";  // 1Eh-29h
-  static constexpr char kRowAUp[] = "ASDFGHJKL:\"~";
-  static constexpr char kRowZ[] = "\\zxcvbnm,./";  // 2Bh-35h
-  static constexpr char kRowZUp[] = "|ZXCVBNM<>?";
-  struct Row {
-    const char* Plain;
-    const char* Shifted;
-    uint8_t First;
-  };
-  static constexpr Row kRows[] = {{kRowDigits, kRowDigitsUp, 0x02},
-                                  {kRowQ, kRowQUp, 0x10},
-                                  {kRowA, kRowAUp, 0x1E},
-                                  {kRowZ, kRowZUp, 0x2B}};
-  if (c == ' ') return 0x39;
-  for (const Row& row : kRows)
-    for (unsigned i = 0; row.Plain[i] != '\0'; ++i)
-      if (row.Plain[i] == c || row.Shifted[i] == c) return static_cast<uint8_t>(row.First + i);
-  return 0;
-}
+// The BIOS pairs come from the shared key table; the decoder reads them by these names.
+static_assert(kShift == bios::kShift && kAlt == bios::kAlt && kCtrl == bios::kCtrl,
+              "xterm's modifier bits are the table's");
+using bios::AltKey;
+using bios::AsciiKey;
+using bios::Pair;
 
-uint16_t Pair(uint8_t scan, uint8_t character) {
-  return static_cast<uint16_t>(scan << 8 | character);
-}
-
-// A single byte below 80h as the BIOS reports the key that typed it.
-uint16_t AsciiKey(uint8_t c) {
-  switch (c) {
-    case 0x00: return Pair(0x03, 0x00);  // Ctrl+2 (Ctrl+Space, Ctrl+@)
-    case 0x08: return Pair(0x0E, 0x08);  // Backspace
-    case 0x7F: return Pair(0x0E, 0x08);  // Backspace as most terminals send it
-    case 0x09: return Pair(0x0F, 0x09);  // Tab
-    case 0x0A: return Pair(0x1C, 0x0A);  // Ctrl+Enter
-    case 0x0D: return Pair(0x1C, 0x0D);  // Enter
-    case 0x1B: return kEscKey;
-    case 0x1C: return Pair(0x2B, 0x1C);  // Ctrl+backslash
-    case 0x1D: return Pair(0x1B, 0x1D);  // Ctrl+]
-    case 0x1E: return Pair(0x07, 0x1E);  // Ctrl+6
-    case 0x1F: return Pair(0x0C, 0x1F);  // Ctrl+minus
-    default: break;
-  }
-  if (c < 0x20) return Pair(ScanOf(static_cast<uint8_t>('a' + c - 1)), c);  // Ctrl+letter
-  return Pair(ScanOf(c), c);
-}
-
-// Alt with the key that types an ASCII character; 0 when the PC has no such key.
-uint16_t AltKey(uint8_t c) {
-  switch (c) {
-    case 0x0D: return Pair(0x1C, 0);  // Alt+Enter
-    case 0x09: return Pair(0xA5, 0);  // Alt+Tab
-    case 0x08:
-    case 0x7F: return Pair(0x0E, 0);   // Alt+Backspace
-    case ' ': return Pair(0x39, ' ');  // Alt+Space keeps its character
-    default: break;
-  }
-  uint8_t scan = ScanOf(c);
-  if (scan == 0) return 0;
-  if (scan <= 0x0D) return Pair(static_cast<uint8_t>(scan + 0x76), 0);  // Alt+1 .. Alt+=
-  return Pair(scan, 0);
-}
+constexpr unsigned Index(bios::NamedKey key) { return static_cast<unsigned>(key); }
 
 enum Named : uint8_t {
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
-  kCentre,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kNamedCount
+  kUp = Index(bios::NamedKey::Up),
+  kDown = Index(bios::NamedKey::Down),
+  kLeft = Index(bios::NamedKey::Left),
+  kRight = Index(bios::NamedKey::Right),
+  kHome = Index(bios::NamedKey::Home),
+  kEnd = Index(bios::NamedKey::End),
+  kPgUp = Index(bios::NamedKey::PgUp),
+  kPgDn = Index(bios::NamedKey::PgDn),
+  kIns = Index(bios::NamedKey::Ins),
+  kDel = Index(bios::NamedKey::Del),
+  kCentre = Index(bios::NamedKey::Centre),
+  kF1 = Index(bios::NamedKey::F1),
+  kF2 = Index(bios::NamedKey::F2),
+  kF3 = Index(bios::NamedKey::F3),
+  kF4 = Index(bios::NamedKey::F4),
+  kF5 = Index(bios::NamedKey::F5),
+  kF6 = Index(bios::NamedKey::F6),
+  kF7 = Index(bios::NamedKey::F7),
+  kF8 = Index(bios::NamedKey::F8),
+  kF9 = Index(bios::NamedKey::F9),
+  kF10 = Index(bios::NamedKey::F10),
+  kF11 = Index(bios::NamedKey::F11),
+  kF12 = Index(bios::NamedKey::F12),
 };
 
-// Scan codes of the named keys: plain, Shift, Ctrl, Alt (0: the PC gives nothing).
-constexpr uint8_t kNamedScans[kNamedCount][4] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x4C, 0x4C, 0x8F, 0x00},  // keypad 5
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71},  // F1-F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
-};
-
-// Alt wins over Ctrl, Ctrl over Shift, as on the PC.
+// Meta counts as Alt, as on the PC's one Alt key.
 uint16_t NamedKey(unsigned key, unsigned mods) {
-  unsigned column = (mods & (kAlt | kMeta)) ? 3 : (mods & kCtrl) ? 2 : (mods & kShift) ? 1 : 0;
-  return Pair(kNamedScans[key][column], 0);
+  return bios::NamedKeyPair(static_cast<bios::NamedKey>(key), (mods & kMeta) ? mods | kAlt : mods);
 }
 
 // Modifiers from xterm's parameter (1 + bits); 0 or 1 mean none.

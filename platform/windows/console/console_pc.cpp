@@ -162,6 +162,11 @@ void RedrawEverything() {
 
 void Present() {
   lastFrame = GetTickCount64();
+  if (taken && Pc.BellPending) {
+    DWORD n;
+    WriteConsoleW(screen, L"\a", 1, &n, nullptr);  // processed output: the bell, no cell
+  }
+  Pc.BellPending = false;
   if (!taken || !Pc.ScreenChanged) return;
   Pc.ScreenChanged = false;
   const uint8_t* cells = ScreenCells();

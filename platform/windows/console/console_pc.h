@@ -24,6 +24,8 @@ struct ConsolePc {
   uint8_t CursorStart = 0x06;  // CH as last set (bit 5: off)
   uint8_t CursorEnd = 0x07;
   bool ScreenChanged = true;
+  bool ToneOn = false;
+  bool BellPending = false;  // a tone began: the console's bell rings with the next frame
 };
 
 extern ConsolePc Pc;

@@ -56,9 +56,13 @@ void WaitMilliseconds(uint16_t ms) {
     wincon::PumpInput(static_cast<uint32_t>(deadline - now));
 }
 
-// No speaker to sound on a console that other programs share: the tone is silent.
-void ToneOn(uint16_t) {}
-void ToneOff() {}
+// No speaker of its own on a console: a tone rings the console's bell once, when it
+// begins, as a terminal's bell on the host.
+void ToneOn(uint16_t) {
+  if (!wincon::Pc.ToneOn) wincon::Pc.BellPending = true;
+  wincon::Pc.ToneOn = true;
+}
+void ToneOff() { wincon::Pc.ToneOn = false; }
 
 }  // namespace machine
 

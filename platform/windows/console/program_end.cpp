@@ -5,6 +5,14 @@
 #include "platform/windows/console/console_pc.h"
 #include "platform/windows/windows_backend.h"
 
+namespace {
+
+void (*lastWords)() = nullptr;
+
+}  // namespace
+
+void windows::WhenTheProgramEnds(void (*last)()) { lastWords = last; }
+
 namespace machine {
 
 void RestoreStartupState() { wincon::RestoreConsole(); }
@@ -29,6 +37,10 @@ void WriteStandardOutput(const char* bytes, uint16_t count) {
 void EndProgram(uint8_t code) {
   windows::AbandonPendingReplacements();
   wincon::RestoreConsole();
+  if (void (*last)() = lastWords) {
+    lastWords = nullptr;
+    last();
+  }
   ExitProcess(code);
 }
 

@@ -1,0 +1,317 @@
+// nameconv.exe as a command under wine, with no console at all (a session of its own,
+// every standard handle a file): its options, refusals and batch mode, each against
+// the host program run the same way on a copy of the same folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh folder that removes itself, read-only files too.
+struct Scratch {
+  std::string Path;
+  Scratch() {
+    char name[] = "/tmp/nameconv-wine-cli-XXXXXX";
+    Path = mkdtemp(name);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(Path, ec); !ec && it != fs::end(it); it.increment(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(Path, ec);
+  }
+  std::string At(const std::string& name) const { return Path + "/" + name; }
+};
+
+CommandRun RunProgram(std::vector<std::string> argv, const std::string& folder) {
+  Scratch capture;
+  std::string out = capture.At("out"), err = capture.At("err");
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  CommandRun run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no terminal, so no console under wine
+    int null = open("/dev/null", O_RDONLY);
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(null, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Out = ReadWhole(out);
+  run.Err = ReadWhole(err);
+  return run;
+}
+
+CommandRun Exe(const std::vector<std::string>& arguments, const std::string& folder = "/tmp") {
+  std::vector<std::string> argv{WINE_RUN, NAMECONV_EXE};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, folder);
+}
+
+CommandRun Host(const std::vector<std::string>& arguments, const std::string& folder = "/tmp") {
+  std::vector<std::string> argv{NAMECONV_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunProgram(argv, folder);
+}
+
+// The host's text as Windows writes it: every line end CR LF.
+std::string CrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string WhyNot() {
+  if (access(NAMECONV_EXE, F_OK) != 0) return std::string("no ") + NAMECONV_EXE + " (build the windows preset first)";
+  if (system("command -v wine >/dev/null 2>&1") != 0) return "wine is not installed";
+  return "";
+}
+
+#define SKIP_WITHOUT_WINE()                \
+  do {                                     \
+    std::string why = WhyNot();            \
+    if (!why.empty()) GTEST_SKIP() << why; \
+  } while (0)
+
+std::string RosterLine(const std::string& code, const std::string& name, const std::string& rest = "40 .245") {
+  char line[128];
+  std::snprintf(line, sizeof line, "%-10s%-18s%s\r\n", code.c_str(), name.c_str(), rest.c_str());
+  return line;
+}
+
+// Two players, the end-of-roster line and notes that must come back as they were.
+const std::string kEast = RosterLine("E01 0823", "Thistlecote,K") + RosterLine("E02 0439", "Marsk, A, Jr.") +
+                          "     \r\nNotes, kept: Marsk, A\r\n";
+
+struct FileState {
+  std::string Bytes;
+  struct stat St {};
+  bool operator==(const FileState& o) const {
+    return Bytes == o.Bytes && St.st_ino == o.St.st_ino && St.st_mode == o.St.st_mode &&
+           St.st_mtim.tv_sec == o.St.st_mtim.tv_sec && St.st_mtim.tv_nsec == o.St.st_mtim.tv_nsec;
+  }
+};
+
+// Every entry under the folder: its bytes (folders: empty) and its status.
+std::map<std::string, FileState> StatesOf(const std::string& folder) {
+  std::map<std::string, FileState> states;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    FileState s;
+    if (e.is_regular_file()) s.Bytes = ReadWhole(e.path());
+    lstat(e.path().c_str(), &s.St);
+    states[fs::relative(e.path(), folder).string()] = s;
+  }
+  return states;
+}
+
+std::map<std::string, std::string> BytesOf(const std::string& folder) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& [name, state] : StatesOf(folder)) bytes[name] = state.Bytes;
+  return bytes;
+}
+
+// The same season in a folder for each program.
+struct TwoSeasons {
+  Scratch ForHost, ForExe;
+  void Write(const std::string& name, const std::string& bytes) {
+    WriteWhole(ForHost.At(name), bytes);
+    WriteWhole(ForExe.At(name), bytes);
+  }
+  void ReadOnly(const std::string& name) {
+    ASSERT_EQ(chmod(ForHost.At(name).c_str(), 0444), 0);
+    ASSERT_EQ(chmod(ForExe.At(name).c_str(), 0444), 0);
+  }
+  void Link(const std::string& existing, const std::string& name) {
+    ASSERT_EQ(link(ForHost.At(existing).c_str(), ForHost.At(name).c_str()), 0);
+    ASSERT_EQ(link(ForExe.At(existing).c_str(), ForExe.At(name).c_str()), 0);
+  }
+  // Both programs with the same arguments: the same exit code, the same lines (CR LF on
+  // Windows), and afterwards the same bytes in every file.
+  CommandRun Both(const std::vector<std::string>& arguments) {
+    CommandRun host = Host(arguments, ForHost.Path), exe = Exe(arguments, ForExe.Path);
+    EXPECT_EQ(exe.Code, host.Code) << arguments[0];
+    EXPECT_EQ(exe.Out, CrLf(host.Out)) << arguments[0];
+    EXPECT_EQ(exe.Err, CrLf(host.Err)) << arguments[0];
+    EXPECT_EQ(BytesOf(ForExe.Path), BytesOf(ForHost.Path)) << arguments[0];
+    return host;
+  }
+};
+
+TEST(WineCommand, HelpAndVersionAsTheHostsWithoutAConsole) {
+  SKIP_WITHOUT_WINE();
+  // Where Windows differs: a console, not a terminal (no TERM); Ctrl-Break; no man.
+  const std::pair<std::string, std::string> differences[] = {
+      {"runs in this terminal, with FOLDER\n", "runs in this console, with FOLDER\n"},
+      {"or no terminal that nameconv can\n       drive (TERM unset or dumb, too small, none at all)\n",
+       "or no console that nameconv can\n       use (none at all, or smaller than 80 columns by 10 rows)\n"},
+      {"  255  stopped by Ctrl-C\n", "  255  stopped by Ctrl-C or Ctrl-Break\n"},
+      {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
+       "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
+  };
+  CommandRun host = Host({"--help"});
+  ASSERT_EQ(host.Code, 0);
+  std::string expected = host.Out;
+  for (const auto& [from, to] : differences) {
+    size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << "the host's help no longer says: " << from;
+    expected.replace(at, from.size(), to);
+  }
+  for (const char* option : {"--help", "-h"}) {
+    CommandRun exe = Exe({option});
+    EXPECT_EQ(exe.Code, 0) << option;
+    EXPECT_EQ(exe.Out, CrLf(expected)) << option;
+    EXPECT_EQ(exe.Err, "") << option;
+  }
+  for (const char* option : {"--version", "-V"}) {
+    CommandRun exe = Exe({option});
+    EXPECT_EQ(exe.Code, 0) << option;
+    EXPECT_EQ(exe.Out, std::string("nameconv ") + NAMECONV_VERSION + "\r\n") << option;
+    EXPECT_EQ(exe.Err, "") << option;
+  }
+}
+
+TEST(WineCommand, RefusalsAsTheHostsWithExitCode2) {
+  SKIP_WITHOUT_WINE();
+  TwoSeasons dir;
+  dir.Write("file.dat", "x");
+  const std::vector<std::vector<std::string>> lines = {
+      {"--bogus"}, {"-nq"}, {"--help=yes"}, {"one", "two"}, {"--year"}, {"-y", "199"},
+      {"--dry-run"}, {"--convert"}, {"-c", "-y94", "a"}, {"no-such-folder"},
+      {"Ann\u00e9e 93"}, {"file.dat"}, {"--year=94", "file.dat"},
+  };
+  for (const auto& args : lines) {
+    CommandRun host = dir.Both(args);
+    EXPECT_EQ(host.Code, 2) << args[0];
+    EXPECT_EQ(host.Out, "") << args[0];
+  }
+  // Word for word, for two of them: the argument as given, its letters kept.
+  EXPECT_EQ(Exe({"--bogus"}).Err, "nameconv: unknown option '--bogus' (see nameconv --help)\r\n");
+  EXPECT_EQ(Exe({"Ann\u00e9e 93"}, dir.ForExe.Path).Err,
+            "nameconv: cannot use 'Ann\u00e9e 93' as drive C: (No such file or directory)\r\n");
+  EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u) << "nothing else done";
+}
+
+TEST(WineCommand, NamedFilesAreConvertedAsTheHostConvertsThemAndAReadOnlyOneIsRefused) {
+  SKIP_WITHOUT_WINE();
+  TwoSeasons dir;
+  dir.Write("94EAST.DAT", kEast);
+  dir.Write("94 long name.dat", RosterLine("L01 0303", "Dunmoor, J, Jr."));  // by its alias
+  dir.Write("\u00e9quipe/94west.dat", RosterLine("W01 0101", "Crumbridge, B"));
+  dir.Write("94LOCKED.DAT", RosterLine("L01 0202", "Esterholt, N"));
+  dir.ReadOnly("94LOCKED.DAT");
+  dir.Link("94EAST.DAT", "94TWIN.DAT");  // one file, two names
+  const FileState lockedBefore = StatesOf(dir.ForExe.Path)["94LOCKED.DAT"];
+
+  CommandRun host = dir.Both({"--convert", "94EAST.DAT", "94LOCKED.DAT", "missing.dat", "\u00e9quipe",
+                       "\u00e9quipe/94west.dat", "94 long name.dat", "94TWIN.DAT"});
+  EXPECT_EQ(host.Code, 1) << "not all converted";
+  EXPECT_EQ(host.Out,
+            "94EAST.DAT: converted, 2 name fields changed\n"
+            "94LOCKED.DAT: not converted: read-only or access denied (error 5)\n"
+            "missing.dat: not converted: No such file or directory\n"
+            "\u00e9quipe: not converted: a folder, not a roster file\n"
+            "\u00e9quipe/94west.dat: converted, 1 name field changed\n"
+            "94 long name.dat: converted, 1 name field changed\n"
+            "94TWIN.DAT: skipped: the same file as 94EAST.DAT, converted once only\n");
+  EXPECT_EQ(ReadWhole(dir.ForExe.At("94EAST.DAT")),
+            "E01 0823 KThistlecote,      40 .245\r\n"
+            "E02 0439 JMarsk,  ,  r.     40 .245\r\n"
+            "     \r\nNotes, kept: Marsk, A\r\n");
+  EXPECT_EQ(ReadWhole(dir.ForExe.At("94TWIN.DAT")), ReadWhole(dir.ForExe.At("94EAST.DAT"))) << "still one file";
+  EXPECT_TRUE(StatesOf(dir.ForExe.Path)["94LOCKED.DAT"] == lockedBefore) << "the refused file is as it was";
+}
+
+TEST(WineCommand, AYearAndItsDryRunAsTheHosts) {
+  SKIP_WITHOUT_WINE();
+  TwoSeasons dir;
+  const std::string season = "saison \u00e9t\u00e9";  // a folder name beyond ASCII
+  dir.Write(season + "/94a.dat", RosterLine("A01 0001", "Fawnley, P"));
+  dir.Write(season + "/94 long name.dat", kEast + std::string(1, '\x1a'));
+  dir.Write(season + "/94ODD.DAT", RosterLine("O01 0001", "Ab\x1b[2J,C"));  // a control byte in a name
+  dir.Write(season + "/94PLAIN.DAT", "P01 0001 Q" + std::string(17, ' ') + "40 .245\r\n     \r\n");
+  dir.Write(season + "/94LOCKED.DAT", RosterLine("L01 0202", "Esterholt, N"));
+  dir.ReadOnly(season + "/94LOCKED.DAT");
+  dir.Write(season + "/95c.dat", RosterLine("C01 0003", "Skelby, G"));
+  dir.Write(season + "/94SUB.DAT/94deep.dat", RosterLine("D01 0005", "Vantrell, A"));  // a folder
+  const auto before = StatesOf(dir.ForExe.Path);
+
+  CommandRun dry = dir.Both({"--dry-run", "--year", "94", season});
+  EXPECT_EQ(dry.Code, 1) << "the read-only one could not be converted";
+  EXPECT_NE(dry.Out.find("94LONG~1.DAT:2: \" Marsk, A, Jr.    \" -> \"JMarsk,  ,  r.    \"\n"), std::string::npos)
+      << dry.Out;
+  EXPECT_NE(dry.Out.find("94ODD.DAT:1: \" Ab\\x1B[2J,C         \" -> \"CAb\\x1B[2J,          \"\n"),
+            std::string::npos)
+      << dry.Out;
+  EXPECT_NE(dry.Out.find("94PLAIN.DAT: no name field would change (dry run: nothing written)\n"), std::string::npos)
+      << dry.Out;
+  auto after = StatesOf(dir.ForExe.Path);
+  ASSERT_EQ(after.size(), before.size()) << "nothing created";
+  for (const auto& [name, state] : before) EXPECT_TRUE(after[name] == state) << name << " was touched";
+
+  CommandRun real = dir.Both({"-y94", season});
+  EXPECT_EQ(real.Code, 1);
+  EXPECT_NE(real.Out.find("94A.DAT: converted, 1 name field changed\n"), std::string::npos) << real.Out;
+  EXPECT_EQ(ReadWhole(dir.ForExe.At(season + "/95c.dat")), RosterLine("C01 0003", "Skelby, G"));
+
+  CommandRun none = dir.Both({"--year=93", season});
+  EXPECT_EQ(none.Code, 1);
+  EXPECT_EQ(none.Err, "nameconv: no file matches 93*.dat here\n");
+}
+
+// A read fault once the file is open ends that file's run with the run-time error report;
+// the next file is converted all the same. Wine's drive Z: is the Linux root, and reading
+// /proc/self/mem from its start fails with EIO.
+TEST(WineCommand, AFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
+  SKIP_WITHOUT_WINE();
+  struct stat st;
+  if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode)) GTEST_SKIP() << "no /proc/self/mem here to give a read fault";
+  Scratch dir;
+  WriteWhole(dir.At("94A.DAT"), RosterLine("A01 0001", "Fawnley, P"));
+  CommandRun exe = Exe({"--convert", "Z:\\proc\\self\\mem", "94A.DAT"}, dir.Path);
+  EXPECT_EQ(exe.Code, 1);
+  EXPECT_NE(exe.Out.find("Z:\\proc\\self\\mem: not converted: stopped by run-time error "), std::string::npos) << exe.Out;
+  EXPECT_NE(exe.Out.find("\r\n94A.DAT: converted, 1 name field changed\r\n"), std::string::npos) << exe.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94A.DAT")), "A01 0001 PFawnley,          40 .245\r\n");
+}
+
+}  // namespace
