@@ -24,6 +24,7 @@ constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kWriteFault = 29;
+constexpr uint8_t kWriteAccess = 0x01;
 constexpr uint16_t kUnwritable = 0x01 | 0x08 | 0x10;  // read-only, volume label, directory
 constexpr unsigned kPathMax = 80;                      // 79 characters and the NUL
 
@@ -193,6 +194,11 @@ uint16_t CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
   // Refused before anything is made: some emulators' create cuts a read-only file.
   if ((present & kUnwritable) != 0) return kAccessDenied;
   if (pending.Active) return kTooManyOpenFiles;
+  // A file may be closed to writing without the bit: an emulator's mounted folder shows a
+  // host file's read-only mode only by refusing to open it for writing.
+  uint16_t probe;
+  if (uint16_t err = dos::Open(path, kWriteAccess, probe)) return err;
+  dos::Close(probe);
 
   Replacement& r = pending;
   const unsigned folder = FolderLength(path);

@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint16_t kDumpMark = 0xFFFF, kMouseMark = 0xFFFE, kBreakMark = 0xFFFD;
 constexpr int kTimeoutSeconds = 30;
+constexpr const char* kNobody = "65534";
+const std::string kAsNobody = std::string("setpriv --reuid=") + kNobody + " --regid=" + kNobody + " --clear-groups ";
 
 bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -138,6 +140,17 @@ void Run::AddFile(const std::string& path, const std::string& bytes) {
 void Run::AddFolder(const std::string& path) { mkdir(HostPath(stage_, path).c_str(), 0700); }
 void Run::SetReadOnly(const std::string& path) { readOnly_.push_back(path); }
 
+std::string Run::ReadOnlyHostFileProblem() {
+  if (geteuid() != 0) return "";
+  if (!OnPath("setpriv")) return "root writes any file, and setpriv is not installed to run DOSBox as another user";
+  const std::string log = folder_ + "/log.txt";
+  if (Shell("chown -R " + std::string(kNobody) + ":" + kNobody + " " + Quote(folder_), log) != 0 ||
+      Shell(kAsNobody + "test -w " + Quote(stage_), log) != 0)
+    return "root writes any file, and user " + std::string(kNobody) + " cannot reach " + folder_;
+  unprivileged_ = true;
+  return "";
+}
+
 void Run::Key(uint16_t biosKey) { script_.push_back(biosKey); }
 void Run::Type(const std::string& text) {
   for (unsigned char c : text) script_.push_back(c == '\r' ? 0x1C0D : c == 27 ? 0x011B : c);
@@ -213,6 +226,8 @@ bool Run::Go() {
       return false;
     }
   }
+  for (const std::string& path : MountFolder ? readOnly_ : std::vector<std::string>())
+    chmod(HostPath(stage_, path).c_str(), 0444);
   for (const std::string& path : MountFolder ? std::vector<std::string>() : readOnly_)
     if (Shell("mattrib" + img + "+r " + Quote(ImagePath(path)), log) != 0) {
       Problem = "mattrib failed: " + ReadAll(log);
@@ -221,7 +236,7 @@ bool Run::Go() {
 
   const std::string run = "cd " + Quote(folder_) + " && HOME=" + Quote(folder_ + "/home") +
                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
-                          std::to_string(kTimeoutSeconds) + " dosbox -conf dosbox.conf -noconsole";
+                          std::to_string(kTimeoutSeconds) + " " + (unprivileged_ ? kAsNobody : "") + "dosbox -conf dosbox.conf -noconsole";
   int status = Shell(run, log);
   if (status != 0) {
     Problem = "dosbox ended with status " + std::to_string(status) + ": " + ReadAll(log);
@@ -264,6 +279,11 @@ std::string Run::File(const std::string& path) const {
 }
 
 uint8_t Run::Attributes(const std::string& path) const {
+  if (MountFolder) {
+    struct stat st = {};
+    if (stat(HostPath(stage_, path).c_str(), &st) != 0) return 0;
+    return (st.st_mode & 0222) == 0 ? 0x21 : 0x20;
+  }
   const std::string out = folder_ + "/attr.txt";
   std::system(("mattrib -i " + Quote(image_) + " " + Quote(ImagePath(path)) + " >" + Quote(out) + " 2>&1").c_str());
   // "  A  R  ::/NAME": the letters before the name

@@ -48,6 +48,11 @@ class Run {
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
   bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
 
+  // Why a read-only file of a mounted folder cannot count here ("" when it can): DOSBox
+  // shows no read-only bit for a host file, and root may write any file, so as root the
+  // run goes to an unprivileged user, which needs setpriv and a folder that user reaches.
+  std::string ReadOnlyHostFileProblem();
+
   // Runs DOSBox once; false (with Problem set) when the run itself failed.
   bool Go();
   std::string Problem;
@@ -66,6 +71,7 @@ class Run {
   std::vector<std::string> readOnly_;
   std::vector<uint16_t> script_;
   long leave_ = -1;
+  bool unprivileged_ = false;  // DOSBox runs as nobody
 };
 
 }  // namespace dosbox

@@ -276,6 +276,29 @@ TEST_F(DosBoxTest, AReadOnlyRosterIsRefusedAndKeepsItsBytes) {
   EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
 }
 
+TEST_F(DosBoxTest, AReadOnlyRosterInAMountedFolderIsRefusedToo) {
+  // DOSBox gives a host file no read-only bit: only its refusal to write the file tells.
+  dosbox::Run run;
+  run.MountFolder = true;
+  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.SetReadOnly("94EAST.DAT");
+  const std::string problem = run.ReadOnlyHostFileProblem();
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), kProblem) << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
+  EXPECT_EQ(run.Attributes("94EAST.DAT") & 0x01, 0x01) << "still read-only";
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+}
+
 }  // namespace
 
 namespace {
