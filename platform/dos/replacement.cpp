@@ -1,9 +1,10 @@
 // Rewriting a file without ever losing it. DOS's create cuts the old file before a byte
 // of the new one exists, and cannot rename over a file, so a create of an existing file
 // writes a temporary file in the same folder; its close then
-//   1. closes the temporary file and checks that the disk gave it room for every byte
-//      (a FAT driver that runs out of room may not say so: DOSBox's reports every
-//      byte written while it keeps no cluster for them),
+//   1. closes the temporary file and checks that it holds every byte written and that the
+//      disk gave it room for them (a drive that runs out of room may not say so: DOSBox's
+//      FAT driver reports every byte written while it keeps no cluster for them, and its
+//      mounted folder loses what its buffer still held at the close),
 //   2. writes a note naming the file it replaces,
 //   3. deletes the old file and renames the temporary file to its name,
 //   4. deletes the note.
@@ -64,6 +65,17 @@ bool GotRoomForAll(const Replacement& r) {
   if (r.FreeBefore < needed) return false;
   if (freeAfter == r.FreeBefore) return true;
   return freeAfter < r.FreeBefore && static_cast<uint32_t>(r.FreeBefore - freeAfter) >= needed;
+}
+
+// The closed temporary file holds every byte written to it. (DOSBox writes a host file
+// through a buffer and says nothing when that buffer finds the disk full at the close.)
+bool HoldsAllWritten(const Replacement& r) {
+  uint16_t handle;
+  if (dos::Open(r.Temp, 0, handle) != 0) return false;
+  uint32_t size = 0;
+  const uint16_t err = dos::SeekToEnd(handle, size);
+  dos::Close(handle);
+  return err == 0 && size == r.Written;
 }
 
 Replacement pending;
@@ -127,7 +139,7 @@ uint16_t Commit(Replacement& r) {
     dos::Delete(r.Temp);
     return err;
   }
-  if (!GotRoomForAll(r)) {
+  if (!HoldsAllWritten(r) || !GotRoomForAll(r)) {
     dos::Delete(r.Temp);
     return kWriteFault;
   }

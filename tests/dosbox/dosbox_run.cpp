@@ -151,6 +151,12 @@ std::string Run::ReadOnlyHostFileProblem() {
   return "";
 }
 
+std::string Run::FullHostFolderProblem() {
+  if (std::system("unshare -Urm sh -c 'mount -t tmpfs tmpfs /mnt' >/dev/null 2>&1") != 0)
+    return "no user and mount namespaces here (unshare -Urm, tmpfs)";
+  return "";
+}
+
 void Run::Key(uint16_t biosKey) { script_.push_back(biosKey); }
 void Run::Type(const std::string& text) {
   for (unsigned char c : text) script_.push_back(c == '\r' ? 0x1C0D : c == 27 ? 0x011B : c);
@@ -237,7 +243,23 @@ bool Run::Go() {
   const std::string run = "cd " + Quote(folder_) + " && HOME=" + Quote(folder_ + "/home") +
                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
                           std::to_string(kTimeoutSeconds) + " " + (unprivileged_ ? kAsNobody : "") + "dosbox -conf dosbox.conf -noconsole";
-  int status = Shell(run, log);
+  std::string command = run;
+  if (MountFolder && leave_ >= 0) {
+    // The folder's files move onto a tmpfs over it, a filler leaves leave_ bytes free; the
+    // batch file deletes the filler after the program. What the run left comes back out.
+    const std::string hold = folder_ + "/hold", out = folder_ + "/out";
+    mkdir(hold.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    const std::string stage = Quote(stage_);
+    command = "unshare -Urm sh -c " +
+              Quote("cp -a " + stage + ". " + Quote(hold) + " && mount -t tmpfs -o size=256k tmpfs " + stage +
+                    " && cp -a " + Quote(hold + "/.") + " " + stage + " && free=$(df -B1 --output=avail " + stage +
+                    " | tail -n 1) && head -c $((free - " + std::to_string(leave_) + ")) /dev/zero >" + stage +
+                    "FILLER.BIN; " + run + "; rc=$?; cp -a " + stage + ". " + Quote(out) + " && exit $rc");
+  }
+  int status = Shell(command, log);
+  if (MountFolder && leave_ >= 0)
+    Shell("rm -rf " + Quote(stage_) + " && mv " + Quote(folder_ + "/out") + " " + Quote(stage_), log);
   if (status != 0) {
     Problem = "dosbox ended with status " + std::to_string(status) + ": " + ReadAll(log);
     return false;

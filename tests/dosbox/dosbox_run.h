@@ -33,8 +33,11 @@ class Run {
   void AddFile(const std::string& path, const std::string& bytes);
   void AddFolder(const std::string& path);
   void SetReadOnly(const std::string& path);
-  // A file fills the disk up to this many free bytes while the program runs.
+  // A file fills the disk up to this many free bytes while the program runs. A mounted
+  // folder is then a small tmpfs of its own, in a user and mount namespace.
   void FillDiskLeaving(long bytes) { leave_ = bytes; }
+  // Why a mounted folder cannot be made full here ("" when it can).
+  static std::string FullHostFolderProblem();
 
   // ---- the script, played in order
   void Key(uint16_t biosKey);

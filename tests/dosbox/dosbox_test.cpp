@@ -479,6 +479,28 @@ TEST_F(DosBoxTest, ADiskTooFullForTheNewCopyKeepsTheOldFile) {
 
 namespace {
 
+TEST_F(DosBoxTest, AFullMountedFolderKeepsTheOldFile) {
+  // DOSBox writes a host file through a buffer and says nothing when the buffer cannot go
+  // out at the close: the new copy is shorter than what was written to it.
+  const std::string problem = dosbox::Run::FullHostFolderProblem();
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  dosbox::Run run;
+  run.MountFolder = true;
+  const std::string before = Example("94EAST.DAT");
+  run.AddFile("94EAST.DAT", before);
+  run.FillDiskLeaving(4096);  // one page: the vector dump before the run
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 101) << run.ExitCode;
+  EXPECT_EQ(run.File("94EAST.DAT"), before);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
 TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
   // As the README runs it: DOSBox's own drive lists ".." even at the root, and its free
   // space is a figure that never moves.
