@@ -178,7 +178,10 @@ bool Run::Go() {
   for (uint16_t k : script_) keys += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
   WriteAll(stage_ + "KEYS.BIN", keys);
 
-  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\nVECDUMP BEFORE.VEC\r\n";
+  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\n";
+  if (Driver == MouseDriver::EmptyVector) batch += "NOMOUSE\r\n";
+  if (Driver == MouseDriver::Iret) batch += "NOMOUSE IRET\r\n";
+  batch += "VECDUMP BEFORE.VEC\r\n";
   if (!StartFolder.empty()) batch += "CD " + StartFolder + "\r\n";
   batch += "C:\\NAMECONV\r\n";
   // A redirection inside a false IF is still opened: the code goes through a variable.
@@ -199,7 +202,8 @@ bool Run::Go() {
   const std::string img = " -i " + Quote(image_) + " ";
   if (Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
                 Quote(NAMECONV_FEEDER) + " " + Quote(stage_ + "FEED.COM") + " && cp " +
-                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM"), log) != 0) {
+                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM") + " && cp " +
+                Quote(NAMECONV_NOMOUSE) + " " + Quote(stage_ + "NOMOUSE.COM"), log) != 0) {
     Problem = "the tools could not be copied: " + ReadAll(log);
     return false;
   }

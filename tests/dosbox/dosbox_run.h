@@ -48,6 +48,10 @@ class Run {
   void CtrlBreak();
 
   std::string Machine = "svga_s3";
+  // The mouse: the feeder's, or none, as NOMOUSE leaves INT 33h (0000:0000, or an IRET
+  // that answers a reset with AX unchanged).
+  enum class MouseDriver { Feeder, EmptyVector, Iret };
+  MouseDriver Driver = MouseDriver::Feeder;
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
   bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
 

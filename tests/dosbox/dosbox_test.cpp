@@ -259,6 +259,35 @@ TEST_F(DosBoxTest, TheMouseMovesTheHighlightAndALeftClickChooses) {
   EXPECT_NE(run.File("94WEST.DAT"), Example("94WEST.DAT"));
 }
 
+// No mouse driver: the keys do everything, and INT 33h is never called through a vector
+// that leads nowhere.
+void ExpectKeysAloneConvert(DosBoxTest& test, dosbox::Run::MouseDriver driver) {
+  dosbox::Run run;
+  run.Driver = driver;
+  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.AddFile("94WEST.DAT", Example("94WEST.DAT"));
+  run.Type("94");
+  run.Extended(kDown);
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  test.Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94WEST.DAT - has been converted")
+      << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94WEST.DAT"), HostConverted("94WEST.DAT", "94"));
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
+TEST_F(DosBoxTest, WithoutAMouseDriverTheKeysConvert) {
+  ExpectKeysAloneConvert(*this, dosbox::Run::MouseDriver::EmptyVector);
+}
+TEST_F(DosBoxTest, AMouseVectorThatOnlyReturnsCountsAsNoMouse) {
+  ExpectKeysAloneConvert(*this, dosbox::Run::MouseDriver::Iret);
+}
+
 TEST_F(DosBoxTest, AReadOnlyRosterIsRefusedAndKeepsItsBytes) {
   dosbox::Run run;
   run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
