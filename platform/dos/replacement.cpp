@@ -6,7 +6,7 @@
 //      FAT driver reports every byte written while it keeps no cluster for them, and its
 //      mounted folder loses what its buffer still held at the close),
 //   2. writes a note naming the file it replaces,
-//   3. deletes the old file and renames the temporary file to its name,
+//   3. puts the new copy in the old file's place (see Install) and removes the temporary file,
 //   4. deletes the note.
 // A run stopped before 2 leaves the old file and a temporary file, which is removed the
 // next time the folder is searched; one stopped after 2 leaves the note, and the
@@ -73,7 +73,7 @@ bool HoldsAllWritten(const Replacement& r) {
   uint16_t handle;
   if (dos::Open(r.Temp, 0, handle) != 0) return false;
   uint32_t size = 0;
-  const uint16_t err = dos::SeekToEnd(handle, size);
+  const uint16_t err = dos::Seek(handle, 2, size);
   dos::Close(handle);
   return err == 0 && size == r.Written;
 }
@@ -134,6 +134,45 @@ bool ReadNote(const char* path, char (&name)[13]) {
   return true;
 }
 
+// The complete new copy in temp takes the old file's place. A copy no longer than the old
+// file is written into the old file's own directory entry, which keeps the entry's name
+// (the long name behind the alias that DOS is shown) and what a host keeps with the file,
+// and needs no room; it is written again in full after a stop. A longer copy replaces the
+// old file by delete and rename. touched: the old file may no longer be whole.
+uint16_t Install(const char* temp, const char* target, bool& touched) {
+  touched = false;
+  uint16_t from, to;
+  if (uint16_t err = dos::Open(temp, 0, from)) return err;
+  uint32_t newSize = 0, oldSize = 0, start;
+  uint16_t err = dos::Seek(from, 2, newSize);
+  if (err == 0) err = dos::Seek(from, 0, start);
+  bool inPlace = err == 0 && dos::Open(target, 1, to) == 0;
+  if (inPlace && (dos::Seek(to, 2, oldSize) != 0 || newSize > oldSize || dos::Seek(to, 0, start) != 0)) {
+    dos::Close(to);
+    inPlace = false;
+  }
+  if (!inPlace) {
+    dos::Close(from);
+    if (err != 0) return err;
+    err = dos::Delete(target);
+    if (err != 0 && err != kFileNotFound) return err;
+    touched = true;
+    return dos::Rename(temp, target);
+  }
+  touched = true;
+  char buffer[256];
+  uint16_t got = 0, put = 0;
+  do {  // the last write, of no bytes, cuts the old file at the copy's end
+    err = dos::Read(from, buffer, sizeof buffer, got);
+    if (err == 0) err = dos::Write(to, buffer, got, put);
+    if (err == 0 && put != got) err = kWriteFault;
+  } while (err == 0 && got != 0);
+  dos::Close(from);
+  const uint16_t closed = dos::Close(to);
+  if (err == 0) err = closed;
+  return err != 0 ? err : dos::Delete(temp);
+}
+
 uint16_t Commit(Replacement& r) {
   if (uint16_t err = dos::Close(r.Handle)) {
     dos::Delete(r.Temp);
@@ -148,13 +187,14 @@ uint16_t Commit(Replacement& r) {
     dos::Delete(r.Temp);
     return err;
   }
-  uint16_t err = dos::Delete(r.Target);
-  if (err != 0 && err != kFileNotFound) {
-    dos::Delete(r.Note);
-    dos::Delete(r.Temp);
-    return err;
+  bool touched;
+  if (uint16_t err = Install(r.Temp, r.Target, touched)) {
+    if (!touched) {
+      dos::Delete(r.Note);
+      dos::Delete(r.Temp);
+    }
+    return err;  // else the note stays: finished next time
   }
-  if (uint16_t err = dos::Rename(r.Temp, r.Target)) return err;  // the note stays: finished next time
   dos::Delete(r.Note);
   return 0;
 }
@@ -182,11 +222,8 @@ void SettleReplacement(const char* path) {
     char name[13];
     char target[kPathMax];
     if (!ReadNote(note, name) || !InFolder(path, name, target)) return;
-    if (Exists(temp)) {
-      uint16_t err = Delete(target);
-      if (err != 0 && err != kFileNotFound) return;
-      if (Rename(temp, target) != 0) return;
-    }
+    bool touched;
+    if (Exists(temp) && Install(temp, target, touched) != 0) return;
     Delete(note);
   } else if (Exists(temp)) {
     Delete(temp);

@@ -29,19 +29,22 @@ std::string Example(const std::string& name) {
 
 // The example file as the host program converts it: alone in a folder, the year typed,
 // Enter on it, Enter at the exit prompt, in a real terminal.
-std::string HostConverted(const std::string& example, const std::string& year) {
+// (shown: the name the picker gives the file, when that is not its own; bytes: the file's
+// bytes, when they are not the example's.)
+std::string HostConverted(const std::string& example, const std::string& year, const std::string& shown = "",
+                          const std::string* bytes = nullptr) {
   char folder[] = "/tmp/nameconv-host-XXXXXX";
   if (mkdtemp(folder) == nullptr) return "";
   const std::string name = example.substr(example.find_last_of('/') + 1);
   const std::string path = std::string(folder) + "/" + name;
-  std::ofstream(path, std::ios::binary) << Example(example);
+  std::ofstream(path, std::ios::binary) << (bytes != nullptr ? *bytes : Example(example));
   {
     PtySession s(25, 80);
     PtySession::Options options;
     options.Folder = folder;
     if (s.Start(NAMECONV_BINARY, {}, options) && s.WaitForText(3, "Type the two digit year")) {
       s.Type(year);
-      if (s.WaitForText(6, name)) {
+      if (s.WaitForText(6, shown.empty() ? name : shown)) {
         s.Pump(50);
         s.Type("\r");
         if (s.WaitForText(7, "Press <ENTER>")) s.Type("\r");
@@ -442,6 +445,7 @@ struct HalfDone {
   const char* folder;  // "" the root, or "ARCHIVE\\", entered in the picker
   bool oldFile, note;
   bool finished;       // else undone
+  bool overwritten = false;  // the old file's first bytes are new ones already
 };
 
 class LeftHalfDone : public DosBoxTest, public ::testing::WithParamInterface<HalfDone> {};
@@ -455,7 +459,7 @@ TEST_P(LeftHalfDone, IsFinishedOrUndoneNextTime) {
   dosbox::Run run;
   run.AddFolder("ARCHIVE");
   const std::string target = folder + "94EAST.DAT";
-  if (c.oldFile) run.AddFile(target, before);
+  if (c.oldFile) run.AddFile(target, c.overwritten ? after.substr(0, 300) + before.substr(300) : before);
   run.AddFile(folder + "NCV$TEMP.$$$", c.finished ? after : after.substr(0, 100));
   if (c.note) run.AddFile(folder + "NCV$NOTE.$$$", "94EAST.DAT");
   run.Type("94");
@@ -472,10 +476,34 @@ TEST_P(LeftHalfDone, IsFinishedOrUndoneNextTime) {
   EXPECT_FALSE(run.Exists(folder + "NCV$NOTE.$$$")) << run.Listing();
 }
 
+TEST_F(DosBoxTest, ANewCopyLongerThanTheOldFileReplacesIt) {
+  // Bare line feeds come back as CR LF: the new copy does not fit in the old one's place.
+  std::string before;
+  for (char c : Example("94EAST.DAT"))
+    if (c != '\r') before += c;
+  const std::string after = HostConverted("94EAST.DAT", "94", "", &before);
+  ASSERT_GT(after.size(), before.size());
+  dosbox::Run run;
+  run.AddFile("94EAST.DAT", before);
+  run.Type("94");
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94EAST.DAT - has been converted")
+      << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94EAST.DAT"), after);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DosBox, LeftHalfDone,
     ::testing::Values(HalfDone{"WhileTheNewFileWasWritten", "", true, false, false},
-                      HalfDone{"AfterTheNoteBeforeTheDelete", "", true, true, true},
+                      HalfDone{"AfterTheNote", "", true, true, true},
+                      HalfDone{"WhileTheOldFileWasOverwritten", "", true, true, true, true},
                       HalfDone{"AfterTheDeleteBeforeTheRename", "", false, true, true},
                       HalfDone{"InAFolderEnteredLater", "ARCHIVE\\", false, true, true}),
     [](const ::testing::TestParamInfo<HalfDone>& info) { return std::string(info.param.name); });
@@ -528,6 +556,30 @@ TEST_F(DosBoxTest, AFullMountedFolderKeepsTheOldFile) {
   EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
   EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
   EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
+TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
+  // DOS sees the file by DOSBox's alias; the host file must keep its own name.
+  const std::string name = "94 North Division.dat";
+  dosbox::Run run;
+  run.MountFolder = true;
+  run.AddFile(name, Example(name));
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94NORT~1.DAT - has been converted")
+      << run.Screens[0].Text();
+  const std::string host = HostConverted(name, "94", "94NORT~1.DAT");
+  ASSERT_NE(host, Example(name)) << "the host program converted it";
+  EXPECT_EQ(run.File(name), host);
+  EXPECT_FALSE(run.Exists("94NORT~1.DAT")) << "renamed to its alias";
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
 }
 
 TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
