@@ -410,11 +410,16 @@ TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
 }
 
-// 50 rows of players, then tail bytes of other lines.
-void ExpectRoster(DosBoxTest& test, uint32_t tail) {
+// 50 rows of players, then tail bytes of other lines. Rows of all 92 characters make the
+// largest file the roster table and the heap hold: a larger one is refused by its size,
+// before a byte of it is read.
+void ExpectRoster(DosBoxTest& test, uint32_t tail, bool fullRows = false) {
+  const std::string pad = fullRows ? std::string(92 - (kPlayer.size() - 2), ' ') : "";
+  const std::string player = kPlayer.substr(0, kPlayer.size() - 2) + pad + "\r\n";
+  const std::string playerConverted = kConverted.substr(0, kConverted.size() - 2) + pad + "\r\n";
   std::string roster, converted;
-  for (int i = 0; i < 50; ++i) roster += kPlayer;
-  for (int i = 0; i < 50; ++i) converted += kConverted;
+  for (int i = 0; i < 50; ++i) roster += player;
+  for (int i = 0; i < 50; ++i) converted += playerConverted;
   std::string rest(tail, 'n');
   for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
   dosbox::Run run;
@@ -439,6 +444,9 @@ void ExpectRoster(DosBoxTest& test, uint32_t tail) {
 
 TEST_F(DosBoxTest, TheLargestRoster) { ExpectRoster(*this, kTailHeld); }
 TEST_F(DosBoxTest, ARosterOneBytePastTheLargest) { ExpectRoster(*this, kTailHeld + 1); }
+TEST_F(DosBoxTest, TheLargestFileOfFullRows) { ExpectRoster(*this, kTailHeld, true); }
+TEST_F(DosBoxTest, AFileOfFullRowsOneBytePastTheLargest) { ExpectRoster(*this, kTailHeld + 1, true); }
+TEST_F(DosBoxTest, AFileOverSixtyFourKilobytesIsRefused) { ExpectRoster(*this, 70000, true); }
 
 struct HalfDone {
   const char* name;
