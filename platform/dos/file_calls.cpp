@@ -50,6 +50,15 @@ uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& do
   return Transfer(0x4000, handle, buffer, count, done);
 }
 
+uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t& position) {
+  Registers r;
+  r.ax = 0x4200u | origin;
+  r.bx = handle;
+  uint16_t err = DosCall(r);
+  position = err == 0 ? ((r.dx & 0xFFFF) << 16 | (r.ax & 0xFFFF)) : 0;
+  return err;
+}
+
 uint16_t Delete(const char* path) {
   Registers r;
   r.ax = 0x4100;

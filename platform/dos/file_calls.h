@@ -10,6 +10,8 @@ uint16_t Open(const char* path, uint8_t access, uint16_t& handle);          // 3
 uint16_t Close(uint16_t handle);                                            // 3Eh
 uint16_t Read(uint16_t handle, void* buffer, uint16_t count, uint16_t& done);         // 3Fh
 uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done);  // 40h
+// 42h with offset 0: from the start (origin 0) or the end (2); the position reached.
+uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t& position);
 uint16_t Delete(const char* path);                                          // 41h
 uint16_t Attributes(const char* path, uint16_t& attribute);                 // 4300h
 uint16_t Rename(const char* from, const char* to);                          // 56h

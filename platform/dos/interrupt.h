@@ -1,6 +1,7 @@
 // Software interrupts and far memory for the DOS backend's own use. The compiler keeps
 // values in 32-bit registers, which not every BIOS or resident program preserves: each
-// call hands over and takes back all six general registers, and saves EBP, DS and ES.
+// call hands over and takes back all six general registers (their low halves), and saves
+// EBP, EBX, ESI, EDI, DS and ES.
 #pragma once
 #include <cstdint>
 
@@ -12,29 +13,22 @@ struct Registers {
   bool zero = false;   // INT 16h AH=01h: no key waiting
 };
 
+// In start.S: one routine hands the registers over and takes them back, around a call of
+// a two-instruction stub (INT n, RET) for the vector; one copy of that code serves all.
+extern "C" void DosInterrupt(Registers& r, void (*stub)());
+extern "C" void DosInt10(), DosInt15(), DosInt16(), DosInt21(), DosInt33();
+static_assert(__builtin_offsetof(Registers, di) == 20 && __builtin_offsetof(Registers, carry) == 24 &&
+                  __builtin_offsetof(Registers, zero) == 25,
+              "start.S reads and writes Registers at these offsets");
+
 template <uint8_t N>
 inline void Interrupt(Registers& r) {
-  uint32_t ax = r.ax, bx = r.bx, cx = r.cx, dx = r.dx, si = r.si, di = r.di;
-  bool carry, zero;
-  asm volatile(
-      "pushl %%ebp\n\t"
-      "pushl %%ds\n\t"
-      "pushl %%es\n\t"
-      "int %[n]\n\t"
-      "popl %%es\n\t"
-      "popl %%ds\n\t"
-      "popl %%ebp"
-      : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di), "=@ccc"(carry), "=@ccz"(zero)
-      : [n] "i"(N)
-      : "memory");
-  r.ax = ax & 0xFFFF;
-  r.bx = bx & 0xFFFF;
-  r.cx = cx & 0xFFFF;
-  r.dx = dx & 0xFFFF;
-  r.si = si & 0xFFFF;
-  r.di = di & 0xFFFF;
-  r.carry = carry;
-  r.zero = zero;
+  static_assert(N == 0x10 || N == 0x15 || N == 0x16 || N == 0x21 || N == 0x33, "a vector without a stub");
+  DosInterrupt(r, N == 0x10   ? DosInt10
+                  : N == 0x15 ? DosInt15
+                  : N == 0x16 ? DosInt16
+                  : N == 0x21 ? DosInt21
+                              : DosInt33);
 }
 
 // The 16-bit offset of a near object: code, data, heap and stack share one segment.

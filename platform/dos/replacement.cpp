@@ -1,11 +1,12 @@
 // Rewriting a file without ever losing it. DOS's create cuts the old file before a byte
 // of the new one exists, and cannot rename over a file, so a create of an existing file
 // writes a temporary file in the same folder; its close then
-//   1. closes the temporary file and checks that the disk gave it room for every byte
-//      (a FAT driver that runs out of room may not say so: DOSBox's reports every
-//      byte written while it keeps no cluster for them),
+//   1. closes the temporary file and checks that it holds every byte written and that the
+//      disk gave it room for them (a drive that runs out of room may not say so: DOSBox's
+//      FAT driver reports every byte written while it keeps no cluster for them, and its
+//      mounted folder loses what its buffer still held at the close),
 //   2. writes a note naming the file it replaces,
-//   3. deletes the old file and renames the temporary file to its name,
+//   3. puts the new copy in the old file's place (see Install) and removes the temporary file,
 //   4. deletes the note.
 // A run stopped before 2 leaves the old file and a temporary file, which is removed the
 // next time the folder is searched; one stopped after 2 leaves the note, and the
@@ -24,6 +25,7 @@ constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kTooManyOpenFiles = 4;
 constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kWriteFault = 29;
+constexpr uint8_t kWriteAccess = 0x01;
 constexpr uint16_t kUnwritable = 0x01 | 0x08 | 0x10;  // read-only, volume label, directory
 constexpr unsigned kPathMax = 80;                      // 79 characters and the NUL
 
@@ -63,6 +65,17 @@ bool GotRoomForAll(const Replacement& r) {
   if (r.FreeBefore < needed) return false;
   if (freeAfter == r.FreeBefore) return true;
   return freeAfter < r.FreeBefore && static_cast<uint32_t>(r.FreeBefore - freeAfter) >= needed;
+}
+
+// The closed temporary file holds every byte written to it. (DOSBox writes a host file
+// through a buffer and says nothing when that buffer finds the disk full at the close.)
+bool HoldsAllWritten(const Replacement& r) {
+  uint16_t handle;
+  if (dos::Open(r.Temp, 0, handle) != 0) return false;
+  uint32_t size = 0;
+  const uint16_t err = dos::Seek(handle, 2, size);
+  dos::Close(handle);
+  return err == 0 && size == r.Written;
 }
 
 Replacement pending;
@@ -121,12 +134,51 @@ bool ReadNote(const char* path, char (&name)[13]) {
   return true;
 }
 
+// The complete new copy in temp takes the old file's place. A copy no longer than the old
+// file is written into the old file's own directory entry, which keeps the entry's name
+// (the long name behind the alias that DOS is shown) and what a host keeps with the file,
+// and needs no room; it is written again in full after a stop. A longer copy replaces the
+// old file by delete and rename. touched: the old file may no longer be whole.
+uint16_t Install(const char* temp, const char* target, bool& touched) {
+  touched = false;
+  uint16_t from, to;
+  if (uint16_t err = dos::Open(temp, 0, from)) return err;
+  uint32_t newSize = 0, oldSize = 0, start;
+  uint16_t err = dos::Seek(from, 2, newSize);
+  if (err == 0) err = dos::Seek(from, 0, start);
+  bool inPlace = err == 0 && dos::Open(target, 1, to) == 0;
+  if (inPlace && (dos::Seek(to, 2, oldSize) != 0 || newSize > oldSize || dos::Seek(to, 0, start) != 0)) {
+    dos::Close(to);
+    inPlace = false;
+  }
+  if (!inPlace) {
+    dos::Close(from);
+    if (err != 0) return err;
+    err = dos::Delete(target);
+    if (err != 0 && err != kFileNotFound) return err;
+    touched = true;
+    return dos::Rename(temp, target);
+  }
+  touched = true;
+  char buffer[256];
+  uint16_t got = 0, put = 0;
+  do {  // the last write, of no bytes, cuts the old file at the copy's end
+    err = dos::Read(from, buffer, sizeof buffer, got);
+    if (err == 0) err = dos::Write(to, buffer, got, put);
+    if (err == 0 && put != got) err = kWriteFault;
+  } while (err == 0 && got != 0);
+  dos::Close(from);
+  const uint16_t closed = dos::Close(to);
+  if (err == 0) err = closed;
+  return err != 0 ? err : dos::Delete(temp);
+}
+
 uint16_t Commit(Replacement& r) {
   if (uint16_t err = dos::Close(r.Handle)) {
     dos::Delete(r.Temp);
     return err;
   }
-  if (!GotRoomForAll(r)) {
+  if (!HoldsAllWritten(r) || !GotRoomForAll(r)) {
     dos::Delete(r.Temp);
     return kWriteFault;
   }
@@ -135,13 +187,14 @@ uint16_t Commit(Replacement& r) {
     dos::Delete(r.Temp);
     return err;
   }
-  uint16_t err = dos::Delete(r.Target);
-  if (err != 0 && err != kFileNotFound) {
-    dos::Delete(r.Note);
-    dos::Delete(r.Temp);
-    return err;
+  bool touched;
+  if (uint16_t err = Install(r.Temp, r.Target, touched)) {
+    if (!touched) {
+      dos::Delete(r.Note);
+      dos::Delete(r.Temp);
+    }
+    return err;  // else the note stays: finished next time
   }
-  if (uint16_t err = dos::Rename(r.Temp, r.Target)) return err;  // the note stays: finished next time
   dos::Delete(r.Note);
   return 0;
 }
@@ -169,11 +222,8 @@ void SettleReplacement(const char* path) {
     char name[13];
     char target[kPathMax];
     if (!ReadNote(note, name) || !InFolder(path, name, target)) return;
-    if (Exists(temp)) {
-      uint16_t err = Delete(target);
-      if (err != 0 && err != kFileNotFound) return;
-      if (Rename(temp, target) != 0) return;
-    }
+    bool touched;
+    if (Exists(temp) && Install(temp, target, touched) != 0) return;
     Delete(note);
   } else if (Exists(temp)) {
     Delete(temp);
@@ -193,6 +243,11 @@ uint16_t CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
   // Refused before anything is made: some emulators' create cuts a read-only file.
   if ((present & kUnwritable) != 0) return kAccessDenied;
   if (pending.Active) return kTooManyOpenFiles;
+  // A file may be closed to writing without the bit: an emulator's mounted folder shows a
+  // host file's read-only mode only by refusing to open it for writing.
+  uint16_t probe;
+  if (uint16_t err = dos::Open(path, kWriteAccess, probe)) return err;
+  dos::Close(probe);
 
   Replacement& r = pending;
   const unsigned folder = FolderLength(path);

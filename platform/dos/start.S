@@ -57,4 +57,73 @@ DosDivideErrorHandler:
         movzwl  %ax, %eax
         pushl   %eax
         calll   DosDivideError          // never returns
+// void DosInterrupt(Registers& r, void (*stub)()): AX, BX, CX, DX, SI and DI from r (32-bit
+// fields at 0, 4, ... 20), the stub's interrupt, then their low halves, CF (at 24) and
+// ZF (at 25) back into r. Every register the compiler keeps, and DS and ES, as before.
+        .section .text.interrupt, "ax"
+        .globl  DosInterrupt
+DosInterrupt:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   %ds
+        pushl   %es
+        movl    28(%esp), %ebp          // r, above six pushes and the return address
+        pushl   %ebp                    // r, kept on the stack across the interrupt
+        pushl   36(%esp)                // the stub
+        movl    0(%ebp), %eax
+        movl    4(%ebp), %ebx
+        movl    8(%ebp), %ecx
+        movl    12(%ebp), %edx
+        movl    16(%ebp), %esi
+        movl    20(%ebp), %edi
+        calll   *(%esp)
+        pushfl
+        movl    8(%esp), %ebp           // r (SS is DS: the one segment)
+        movzwl  %ax, %eax
+        movl    %eax, 0(%ebp)
+        movzwl  %bx, %ebx
+        movl    %ebx, 4(%ebp)
+        movzwl  %cx, %ecx
+        movl    %ecx, 8(%ebp)
+        movzwl  %dx, %edx
+        movl    %edx, 12(%ebp)
+        movzwl  %si, %esi
+        movl    %esi, 16(%ebp)
+        movzwl  %di, %edi
+        movl    %edi, 20(%ebp)
+        popl    %eax                    // the flags the interrupt returned
+        movb    %al, %dl
+        andb    $1, %dl                 // CF
+        movb    %dl, 24(%ebp)
+        shrb    $6, %al
+        andb    $1, %al                 // ZF
+        movb    %al, 25(%ebp)
+        addl    $8, %esp                // the stub and r
+        popl    %es
+        popl    %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+        .globl  DosInt10, DosInt15, DosInt16, DosInt21, DosInt33
+DosInt10:
+        int     $0x10
+        retl
+DosInt15:
+        int     $0x15
+        retl
+DosInt16:
+        int     $0x16
+        retl
+DosInt21:
+        int     $0x21
+        retl
+DosInt33:
+        int     $0x33
+        retl
+
         .section .note.GNU-stack, "", @progbits

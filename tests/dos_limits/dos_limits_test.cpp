@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,8 +159,31 @@ TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
   }
 }
 
+// 32144 as the README writes it: "32 144".
+std::string Grouped(uint32_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), " ");
+  return digits;
+}
+
+// The README with every run of white space made one space, so a phrase may cross a line.
+std::string ReadmeText() {
+  std::ifstream in(NAMECONV_README, std::ios::binary);
+  std::ostringstream raw;
+  raw << in.rdbuf();
+  std::string text;
+  for (char c : raw.str()) {
+    const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (!space) {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
 TEST_F(DosLimitsTest, Figures) {
-  // The limits as the README gives them (printed for the record).
   std::printf("NAMECONV.COM: %u bytes; heap %u bytes\n", kComBytes, kHeapBytes);
   std::printf("largest listing: %u entries at the start, %u in a folder entered later\n",
               kEntriesHeld - 1, kEntriesHeld);
@@ -166,6 +191,18 @@ TEST_F(DosLimitsTest, Figures) {
               kTailHeld, 50 * 94 + kTailHeld);
   EXPECT_GT(kEntriesHeld, 100u);
   EXPECT_GE(kBlocksHeld, 8u);
+  EXPECT_LE(kComBytes, 32u << 10) << "NAMECONV.COM has grown past 32 KB";
+
+  // The README's DOS section gives these figures: it must say what this build measures.
+  const std::string readme = ReadmeText();
+  ASSERT_FALSE(readme.empty()) << NAMECONV_README;
+  for (const std::string& phrase :
+       {"MS-DOS program, " + Grouped(kComBytes) + " bytes,", "is left: " + Grouped(kHeapBytes) + " bytes in this build",
+        "Largest folder listing: " + Grouped(kEntriesHeld - 1) + " entries",
+        "shows up to " + Grouped(kEntriesHeld) + ".", "shows the first " + Grouped(kEntriesHeld) + " entries",
+        "its 50 rows and " + Grouped(kTailHeld) + " bytes after them",
+        "(" + Grouped(50 * 94 + kTailHeld) + " bytes in all with rows of 92 characters)"})
+    EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md, section DOS, should say: " << phrase;
 }
 
 }  // namespace

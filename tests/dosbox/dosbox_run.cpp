@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint16_t kDumpMark = 0xFFFF, kMouseMark = 0xFFFE, kBreakMark = 0xFFFD;
 constexpr int kTimeoutSeconds = 30;
+constexpr const char* kNobody = "65534";
+const std::string kAsNobody = std::string("setpriv --reuid=") + kNobody + " --regid=" + kNobody + " --clear-groups ";
 
 bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
@@ -138,6 +140,23 @@ void Run::AddFile(const std::string& path, const std::string& bytes) {
 void Run::AddFolder(const std::string& path) { mkdir(HostPath(stage_, path).c_str(), 0700); }
 void Run::SetReadOnly(const std::string& path) { readOnly_.push_back(path); }
 
+std::string Run::ReadOnlyHostFileProblem() {
+  if (geteuid() != 0) return "";
+  if (!OnPath("setpriv")) return "root writes any file, and setpriv is not installed to run DOSBox as another user";
+  const std::string log = folder_ + "/log.txt";
+  if (Shell("chown -R " + std::string(kNobody) + ":" + kNobody + " " + Quote(folder_), log) != 0 ||
+      Shell(kAsNobody + "test -w " + Quote(stage_), log) != 0)
+    return "root writes any file, and user " + std::string(kNobody) + " cannot reach " + folder_;
+  unprivileged_ = true;
+  return "";
+}
+
+std::string Run::FullHostFolderProblem() {
+  if (std::system("unshare -Urm sh -c 'mount -t tmpfs tmpfs /mnt' >/dev/null 2>&1") != 0)
+    return "no user and mount namespaces here (unshare -Urm, tmpfs)";
+  return "";
+}
+
 void Run::Key(uint16_t biosKey) { script_.push_back(biosKey); }
 void Run::Type(const std::string& text) {
   for (unsigned char c : text) script_.push_back(c == '\r' ? 0x1C0D : c == 27 ? 0x011B : c);
@@ -159,7 +178,10 @@ bool Run::Go() {
   for (uint16_t k : script_) keys += {static_cast<char>(k & 0xFF), static_cast<char>(k >> 8)};
   WriteAll(stage_ + "KEYS.BIN", keys);
 
-  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\nVECDUMP BEFORE.VEC\r\n";
+  std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\n";
+  if (Driver == MouseDriver::EmptyVector) batch += "NOMOUSE\r\n";
+  if (Driver == MouseDriver::Iret) batch += "NOMOUSE IRET\r\n";
+  batch += "VECDUMP BEFORE.VEC\r\n";
   if (!StartFolder.empty()) batch += "CD " + StartFolder + "\r\n";
   batch += "C:\\NAMECONV\r\n";
   // A redirection inside a false IF is still opened: the code goes through a variable.
@@ -180,7 +202,8 @@ bool Run::Go() {
   const std::string img = " -i " + Quote(image_) + " ";
   if (Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
                 Quote(NAMECONV_FEEDER) + " " + Quote(stage_ + "FEED.COM") + " && cp " +
-                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM"), log) != 0) {
+                Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM") + " && cp " +
+                Quote(NAMECONV_NOMOUSE) + " " + Quote(stage_ + "NOMOUSE.COM"), log) != 0) {
     Problem = "the tools could not be copied: " + ReadAll(log);
     return false;
   }
@@ -213,6 +236,8 @@ bool Run::Go() {
       return false;
     }
   }
+  for (const std::string& path : MountFolder ? readOnly_ : std::vector<std::string>())
+    chmod(HostPath(stage_, path).c_str(), 0444);
   for (const std::string& path : MountFolder ? std::vector<std::string>() : readOnly_)
     if (Shell("mattrib" + img + "+r " + Quote(ImagePath(path)), log) != 0) {
       Problem = "mattrib failed: " + ReadAll(log);
@@ -221,8 +246,24 @@ bool Run::Go() {
 
   const std::string run = "cd " + Quote(folder_) + " && HOME=" + Quote(folder_ + "/home") +
                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
-                          std::to_string(kTimeoutSeconds) + " dosbox -conf dosbox.conf -noconsole";
-  int status = Shell(run, log);
+                          std::to_string(kTimeoutSeconds) + " " + (unprivileged_ ? kAsNobody : "") + "dosbox -conf dosbox.conf -noconsole";
+  std::string command = run;
+  if (MountFolder && leave_ >= 0) {
+    // The folder's files move onto a tmpfs over it, a filler leaves leave_ bytes free; the
+    // batch file deletes the filler after the program. What the run left comes back out.
+    const std::string hold = folder_ + "/hold", out = folder_ + "/out";
+    mkdir(hold.c_str(), 0700);
+    mkdir(out.c_str(), 0700);
+    const std::string stage = Quote(stage_);
+    command = "unshare -Urm sh -c " +
+              Quote("cp -a " + stage + ". " + Quote(hold) + " && mount -t tmpfs -o size=256k tmpfs " + stage +
+                    " && cp -a " + Quote(hold + "/.") + " " + stage + " && free=$(df -B1 --output=avail " + stage +
+                    " | tail -n 1) && head -c $((free - " + std::to_string(leave_) + ")) /dev/zero >" + stage +
+                    "FILLER.BIN; " + run + "; rc=$?; cp -a " + stage + ". " + Quote(out) + " && exit $rc");
+  }
+  int status = Shell(command, log);
+  if (MountFolder && leave_ >= 0)
+    Shell("rm -rf " + Quote(stage_) + " && mv " + Quote(folder_ + "/out") + " " + Quote(stage_), log);
   if (status != 0) {
     Problem = "dosbox ended with status " + std::to_string(status) + ": " + ReadAll(log);
     return false;
@@ -264,6 +305,11 @@ std::string Run::File(const std::string& path) const {
 }
 
 uint8_t Run::Attributes(const std::string& path) const {
+  if (MountFolder) {
+    struct stat st = {};
+    if (stat(HostPath(stage_, path).c_str(), &st) != 0) return 0;
+    return (st.st_mode & 0222) == 0 ? 0x21 : 0x20;
+  }
   const std::string out = folder_ + "/attr.txt";
   std::system(("mattrib -i " + Quote(image_) + " " + Quote(ImagePath(path)) + " >" + Quote(out) + " 2>&1").c_str());
   // "  A  R  ::/NAME": the letters before the name

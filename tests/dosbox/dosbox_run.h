@@ -33,8 +33,11 @@ class Run {
   void AddFile(const std::string& path, const std::string& bytes);
   void AddFolder(const std::string& path);
   void SetReadOnly(const std::string& path);
-  // A file fills the disk up to this many free bytes while the program runs.
+  // A file fills the disk up to this many free bytes while the program runs. A mounted
+  // folder is then a small tmpfs of its own, in a user and mount namespace.
   void FillDiskLeaving(long bytes) { leave_ = bytes; }
+  // Why a mounted folder cannot be made full here ("" when it can).
+  static std::string FullHostFolderProblem();
 
   // ---- the script, played in order
   void Key(uint16_t biosKey);
@@ -45,8 +48,17 @@ class Run {
   void CtrlBreak();
 
   std::string Machine = "svga_s3";
+  // The mouse: the feeder's, or none, as NOMOUSE leaves INT 33h (0000:0000, or an IRET
+  // that answers a reset with AX unchanged).
+  enum class MouseDriver { Feeder, EmptyVector, Iret };
+  MouseDriver Driver = MouseDriver::Feeder;
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
   bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
+
+  // Why a read-only file of a mounted folder cannot count here ("" when it can): DOSBox
+  // shows no read-only bit for a host file, and root may write any file, so as root the
+  // run goes to an unprivileged user, which needs setpriv and a folder that user reaches.
+  std::string ReadOnlyHostFileProblem();
 
   // Runs DOSBox once; false (with Problem set) when the run itself failed.
   bool Go();
@@ -66,6 +78,7 @@ class Run {
   std::vector<std::string> readOnly_;
   std::vector<uint16_t> script_;
   long leave_ = -1;
+  bool unprivileged_ = false;  // DOSBox runs as nobody
 };
 
 }  // namespace dosbox

@@ -29,19 +29,22 @@ std::string Example(const std::string& name) {
 
 // The example file as the host program converts it: alone in a folder, the year typed,
 // Enter on it, Enter at the exit prompt, in a real terminal.
-std::string HostConverted(const std::string& example, const std::string& year) {
+// (shown: the name the picker gives the file, when that is not its own; bytes: the file's
+// bytes, when they are not the example's.)
+std::string HostConverted(const std::string& example, const std::string& year, const std::string& shown = "",
+                          const std::string* bytes = nullptr) {
   char folder[] = "/tmp/nameconv-host-XXXXXX";
   if (mkdtemp(folder) == nullptr) return "";
   const std::string name = example.substr(example.find_last_of('/') + 1);
   const std::string path = std::string(folder) + "/" + name;
-  std::ofstream(path, std::ios::binary) << Example(example);
+  std::ofstream(path, std::ios::binary) << (bytes != nullptr ? *bytes : Example(example));
   {
     PtySession s(25, 80);
     PtySession::Options options;
     options.Folder = folder;
     if (s.Start(NAMECONV_BINARY, {}, options) && s.WaitForText(3, "Type the two digit year")) {
       s.Type(year);
-      if (s.WaitForText(6, name)) {
+      if (s.WaitForText(6, shown.empty() ? name : shown)) {
         s.Pump(50);
         s.Type("\r");
         if (s.WaitForText(7, "Press <ENTER>")) s.Type("\r");
@@ -259,6 +262,35 @@ TEST_F(DosBoxTest, TheMouseMovesTheHighlightAndALeftClickChooses) {
   EXPECT_NE(run.File("94WEST.DAT"), Example("94WEST.DAT"));
 }
 
+// No mouse driver: the keys do everything, and INT 33h is never called through a vector
+// that leads nowhere.
+void ExpectKeysAloneConvert(DosBoxTest& test, dosbox::Run::MouseDriver driver) {
+  dosbox::Run run;
+  run.Driver = driver;
+  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.AddFile("94WEST.DAT", Example("94WEST.DAT"));
+  run.Type("94");
+  run.Extended(kDown);
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  test.Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94WEST.DAT - has been converted")
+      << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94WEST.DAT"), HostConverted("94WEST.DAT", "94"));
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
+TEST_F(DosBoxTest, WithoutAMouseDriverTheKeysConvert) {
+  ExpectKeysAloneConvert(*this, dosbox::Run::MouseDriver::EmptyVector);
+}
+TEST_F(DosBoxTest, AMouseVectorThatOnlyReturnsCountsAsNoMouse) {
+  ExpectKeysAloneConvert(*this, dosbox::Run::MouseDriver::Iret);
+}
+
 TEST_F(DosBoxTest, AReadOnlyRosterIsRefusedAndKeepsItsBytes) {
   dosbox::Run run;
   run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
@@ -274,6 +306,29 @@ TEST_F(DosBoxTest, AReadOnlyRosterIsRefusedAndKeepsItsBytes) {
   EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
   EXPECT_EQ(run.Attributes("94EAST.DAT") & 0x01, 0x01) << "still read-only";
   EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+}
+
+TEST_F(DosBoxTest, AReadOnlyRosterInAMountedFolderIsRefusedToo) {
+  // DOSBox gives a host file no read-only bit: only its refusal to write the file tells.
+  dosbox::Run run;
+  run.MountFolder = true;
+  run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
+  run.SetReadOnly("94EAST.DAT");
+  const std::string problem = run.ReadOnlyHostFileProblem();
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), kProblem) << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
+  EXPECT_EQ(run.Attributes("94EAST.DAT") & 0x01, 0x01) << "still read-only";
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
 }
 
 }  // namespace
@@ -355,11 +410,16 @@ TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
 }
 
-// 50 rows of players, then tail bytes of other lines.
-void ExpectRoster(DosBoxTest& test, uint32_t tail) {
+// 50 rows of players, then tail bytes of other lines. Rows of all 92 characters make the
+// largest file the roster table and the heap hold: a larger one is refused by its size,
+// before a byte of it is read.
+void ExpectRoster(DosBoxTest& test, uint32_t tail, bool fullRows = false) {
+  const std::string pad = fullRows ? std::string(92 - (kPlayer.size() - 2), ' ') : "";
+  const std::string player = kPlayer.substr(0, kPlayer.size() - 2) + pad + "\r\n";
+  const std::string playerConverted = kConverted.substr(0, kConverted.size() - 2) + pad + "\r\n";
   std::string roster, converted;
-  for (int i = 0; i < 50; ++i) roster += kPlayer;
-  for (int i = 0; i < 50; ++i) converted += kConverted;
+  for (int i = 0; i < 50; ++i) roster += player;
+  for (int i = 0; i < 50; ++i) converted += playerConverted;
   std::string rest(tail, 'n');
   for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
   dosbox::Run run;
@@ -384,12 +444,16 @@ void ExpectRoster(DosBoxTest& test, uint32_t tail) {
 
 TEST_F(DosBoxTest, TheLargestRoster) { ExpectRoster(*this, kTailHeld); }
 TEST_F(DosBoxTest, ARosterOneBytePastTheLargest) { ExpectRoster(*this, kTailHeld + 1); }
+TEST_F(DosBoxTest, TheLargestFileOfFullRows) { ExpectRoster(*this, kTailHeld, true); }
+TEST_F(DosBoxTest, AFileOfFullRowsOneBytePastTheLargest) { ExpectRoster(*this, kTailHeld + 1, true); }
+TEST_F(DosBoxTest, AFileOverSixtyFourKilobytesIsRefused) { ExpectRoster(*this, 70000, true); }
 
 struct HalfDone {
   const char* name;
   const char* folder;  // "" the root, or "ARCHIVE\\", entered in the picker
   bool oldFile, note;
   bool finished;       // else undone
+  bool overwritten = false;  // the old file's first bytes are new ones already
 };
 
 class LeftHalfDone : public DosBoxTest, public ::testing::WithParamInterface<HalfDone> {};
@@ -403,7 +467,7 @@ TEST_P(LeftHalfDone, IsFinishedOrUndoneNextTime) {
   dosbox::Run run;
   run.AddFolder("ARCHIVE");
   const std::string target = folder + "94EAST.DAT";
-  if (c.oldFile) run.AddFile(target, before);
+  if (c.oldFile) run.AddFile(target, c.overwritten ? after.substr(0, 300) + before.substr(300) : before);
   run.AddFile(folder + "NCV$TEMP.$$$", c.finished ? after : after.substr(0, 100));
   if (c.note) run.AddFile(folder + "NCV$NOTE.$$$", "94EAST.DAT");
   run.Type("94");
@@ -420,10 +484,34 @@ TEST_P(LeftHalfDone, IsFinishedOrUndoneNextTime) {
   EXPECT_FALSE(run.Exists(folder + "NCV$NOTE.$$$")) << run.Listing();
 }
 
+TEST_F(DosBoxTest, ANewCopyLongerThanTheOldFileReplacesIt) {
+  // Bare line feeds come back as CR LF: the new copy does not fit in the old one's place.
+  std::string before;
+  for (char c : Example("94EAST.DAT"))
+    if (c != '\r') before += c;
+  const std::string after = HostConverted("94EAST.DAT", "94", "", &before);
+  ASSERT_GT(after.size(), before.size());
+  dosbox::Run run;
+  run.AddFile("94EAST.DAT", before);
+  run.Type("94");
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94EAST.DAT - has been converted")
+      << run.Screens[0].Text();
+  EXPECT_EQ(run.File("94EAST.DAT"), after);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DosBox, LeftHalfDone,
     ::testing::Values(HalfDone{"WhileTheNewFileWasWritten", "", true, false, false},
-                      HalfDone{"AfterTheNoteBeforeTheDelete", "", true, true, true},
+                      HalfDone{"AfterTheNote", "", true, true, true},
+                      HalfDone{"WhileTheOldFileWasOverwritten", "", true, true, true, true},
                       HalfDone{"AfterTheDeleteBeforeTheRename", "", false, true, true},
                       HalfDone{"InAFolderEnteredLater", "ARCHIVE\\", false, true, true}),
     [](const ::testing::TestParamInfo<HalfDone>& info) { return std::string(info.param.name); });
@@ -455,6 +543,52 @@ TEST_F(DosBoxTest, ADiskTooFullForTheNewCopyKeepsTheOldFile) {
 }  // namespace
 
 namespace {
+
+TEST_F(DosBoxTest, AFullMountedFolderKeepsTheOldFile) {
+  // DOSBox writes a host file through a buffer and says nothing when the buffer cannot go
+  // out at the close: the new copy is shorter than what was written to it.
+  const std::string problem = dosbox::Run::FullHostFolderProblem();
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  dosbox::Run run;
+  run.MountFolder = true;
+  const std::string before = Example("94EAST.DAT");
+  run.AddFile("94EAST.DAT", before);
+  run.FillDiskLeaving(4096);  // one page: the vector dump before the run
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_TRUE(run.ExitCode == 0 || run.ExitCode == 101) << run.ExitCode;
+  EXPECT_EQ(run.File("94EAST.DAT"), before);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+}
+
+TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
+  // DOS sees the file by DOSBox's alias; the host file must keep its own name.
+  const std::string name = "94 North Division.dat";
+  dosbox::Run run;
+  run.MountFolder = true;
+  run.AddFile(name, Example(name));
+  run.Type("94");
+  run.Extended(kDown);  // past ".."
+  run.Key(kEnter);
+  run.Dump();
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 1u);
+  EXPECT_EQ(Trimmed(run.Screens[0].Row(5)), "msg: File - C:\\94NORT~1.DAT - has been converted")
+      << run.Screens[0].Text();
+  const std::string host = HostConverted(name, "94", "94NORT~1.DAT");
+  ASSERT_NE(host, Example(name)) << "the host program converted it";
+  EXPECT_EQ(run.File(name), host);
+  EXPECT_FALSE(run.Exists("94NORT~1.DAT")) << "renamed to its alias";
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+}
 
 TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
   // As the README runs it: DOSBox's own drive lists ".." even at the root, and its free
