@@ -96,12 +96,18 @@ TEST_F(Rewrite, ModeAndOwnerAreKept) {
 TEST_F(Rewrite, AnOwnerThatCannotBeGivenIsKeptByRewritingInPlace) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to set up a file of another user";
   ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  // That user's own state folder: a rewrite in place is made only where it is recorded.
+  const std::string ownerState = state_ + "/owner";
+  ASSERT_EQ(chmod(state_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(ownerState.c_str(), 0700), 0);
+  ASSERT_EQ(chown(ownerState.c_str(), 65534, 65534), 0);
   WriteHost("94A.DAT", "old, owned by root");
   ASSERT_EQ(chmod("94A.DAT", 0666), 0);
   ino_t inode = StatHost("94A.DAT").st_ino;
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    setenv("XDG_STATE_HOME", ownerState.c_str(), 1);
     host::StartFolder();
     _exit(RewriteDos("94A.DAT", "new, still root's"));
   }

@@ -96,13 +96,20 @@ bool RemoveUnheld(int folderFd, const char* name) {
   if (name[0] == '\0') return true;
   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
+  // The program's own files are always its user's: whatever else has the name now is
+  // not one of them, and what the record names is gone.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return true;
+  }
   bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(folderFd, name, 0) == 0;
   close(fd);
   return gone;
 }
 
 // Plays back and cleans what one ended run's record names; true when nothing is left.
-bool FinishRecord(const char* bytes, size_t length) {
+bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
   if (length < 24 || std::memcmp(bytes, kMagic, 8) != 0) return true;  // cut short before its files
   const char* strings[4];
   size_t at = 24;
@@ -112,6 +119,18 @@ bool FinishRecord(const char* bytes, size_t length) {
     if (!end) return true;
     s = bytes + at;
     at = static_cast<size_t>(end - bytes) + 1;
+  }
+  // Names of the program's own kinds only, none a path: a record that names anything
+  // else was not written by it, and nothing it names is touched.
+  if (!IsTempFileName(strings[1]) || !IsJournalWorkName(strings[2]) ||
+      (strings[3][0] != '\0' && !IsJournalFileName(strings[3]))) {
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "nameconv: kept the record %.60s of the state folder: it names files that are not nameconv's; "
+                  "nothing was done",
+                  recordName);
+    NoteForUser(note);
+    return false;
   }
   uint64_t device, inode;
   std::memcpy(&device, bytes + 8, 8);
@@ -221,7 +240,7 @@ void FinishPendingRewrites() {
     }
     char bytes[kRecordMax];
     ssize_t got = pread(fd, bytes, sizeof bytes, 0);
-    if (got >= 0 && FinishRecord(bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
+    if (got >= 0 && FinishRecord(d->d_name, bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
     close(fd);
   }
   closedir(dir);

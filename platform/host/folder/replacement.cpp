@@ -13,6 +13,7 @@
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/journal.h"
+#include "platform/host/folder/user_notes.h"
 
 namespace folder {
 
@@ -116,6 +117,18 @@ bool CopyTempOverTarget(Replacement& r) {
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
 uint16_t RewriteInPlace(Replacement& r) {
+  if (r.Record.Fd < 0) {
+    // Without a record only a later start in this very folder would find the journal,
+    // and the file would be a mixture meanwhile: it is not overwritten at all.
+    char file[400], note[600];
+    DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+    std::snprintf(note, sizeof note,
+                  "nameconv: %s was not rewritten: it must be rewritten in place, and there is no state folder "
+                  "($XDG_STATE_HOME or $HOME/.local/state) to record that in until it is done",
+                  file);
+    NoteForUser(note);
+    return kAccessDenied;
+  }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
   struct stat now;
@@ -142,11 +155,14 @@ uint16_t RewriteInPlace(Replacement& r) {
   }
   // A journal that stayed would put the old bytes back at the next start: it goes, or
   // is marked done (then it has nothing to play back), or the rewrite is undone.
-  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0 && !MarkJournalDone(r.JournalFd)) {
-    int error = errno;
-    Undo(r);
-    SetPhase(r, kWritingTemp);
-    return DosErrorFromErrno(error);
+  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
+    if (!MarkJournalDone(r.JournalFd)) {
+      int error = errno;
+      Undo(r);
+      SetPhase(r, kWritingTemp);
+      return DosErrorFromErrno(error);
+    }
+    r.KeepRecord = true;  // so that the next start removes it, wherever it begins
   }
   SetPhase(r, kFinishing);
   fsync(r.FolderFd);
@@ -292,7 +308,7 @@ uint16_t FinishReplacement(int index) {
   }
   // A temporary file that stays is removed at the next start, through its record.
   bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
-  if (!tempStays) DropPendingRecord(r.Record);
+  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
   Finish(r);
   return 0;
 }
