@@ -135,5 +135,21 @@ TEST_F(PlantedFiles, ARecordThatNamesFilesNotTheProgramsRemovesNothing) {
   EXPECT_EQ(ReadHost("94A.DAT"), "the roster");
 }
 
+TEST_F(PlantedFiles, AFileInThePendingFolderThatIsNoRecordIsLeftAlone) {
+  // The user's own file there, and the pending folder made a link to a folder of the
+  // user's: neither file is a record, whatever its name.
+  const std::string pending = state_ + "/nameconv/pending";
+  std::string out;
+  ASSERT_EQ(RunShell("mkdir -p '" + pending + "' docs", out), 0) << out;
+  WriteHost(pending + "/interview.rec", "the user's notes of an interview");
+  host::StartFolder();
+  EXPECT_EQ(ReadHost(pending + "/interview.rec"), "the user's notes of an interview");
+
+  ASSERT_EQ(RunShell("rm -rf '" + pending + "' && ln -s '" + root_ + "/docs' '" + pending + "'", out), 0) << out;
+  WriteHost("docs/song.rec", "a recording");
+  host::StartFolder();
+  EXPECT_EQ(ReadHost("docs/song.rec"), "a recording");
+}
+
 }  // namespace
 }  // namespace folder_test

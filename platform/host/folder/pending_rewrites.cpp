@@ -110,7 +110,16 @@ bool RemoveUnheld(int folderFd, const char* name) {
 
 // Plays back and cleans what one ended run's record names; true when nothing is left.
 bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
-  if (length < 24 || std::memcmp(bytes, kMagic, 8) != 0) return true;  // cut short before its files
+  // A record begins with the magic, or was cut short within it; anything else under
+  // a record's name is some other file, and stays.
+  if (std::memcmp(bytes, kMagic, length < 8 ? length : 8) != 0) {
+    char note[200];
+    std::snprintf(note, sizeof note, "nameconv: left %.60s in the state folder alone: it is not a record of nameconv's",
+                  recordName);
+    NoteForUser(note);
+    return false;
+  }
+  if (length < 24) return true;  // cut short before its files
   const char* strings[4];
   size_t at = 24;
   for (const char*& s : strings) {
