@@ -479,7 +479,7 @@ TEST_F(InPlaceKills, WithoutAStateFolderNoFileIsOverwrittenThatOnlyItsOwnFolderC
   EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
   EXPECT_EQ(LeftAnywhere(), Names{});
   EXPECT_NE(said.find("problem 5"), std::string::npos) << said;
-  EXPECT_NE(said.find("no state folder"), std::string::npos) << "the user is told why: " << said;
+  EXPECT_NE(said.find("no record of that could be kept in a state folder"), std::string::npos) << "the user is told why: " << said;
 }
 
 TEST_F(InPlaceKills, AJournalThatCannotBeRemovedAtTheEndIsGoneAfterTheNextStartWhereverItBegins) {

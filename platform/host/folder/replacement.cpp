@@ -123,8 +123,8 @@ uint16_t RewriteInPlace(Replacement& r) {
     char file[400], note[600];
     DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
     std::snprintf(note, sizeof note,
-                  "nameconv: %s was not rewritten: it must be rewritten in place, and there is no state folder "
-                  "($XDG_STATE_HOME or $HOME/.local/state) to record that in until it is done",
+                  "nameconv: %s was not rewritten: it must be rewritten in place, and no record of that could be "
+                  "kept in a state folder ($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it",
                   file);
     NoteForUser(note);
     return kAccessDenied;
