@@ -80,6 +80,36 @@ TEST_F(Rewrite, AFileRenamedOverAHardLinkedOneMeanwhileIsRefusedAndUntouched) {
   EXPECT_EQ(HostNames(), (Names{"94A.DAT", "94B.DAT"}));
 }
 
+TEST_F(Rewrite, WhatAnotherProgramWritesBeforeTheCloseIsNeverWrittenOver) {
+  // The game saves the roster, or an editor adds a line or saves by a rename, while it
+  // is being converted: renamed over or overwritten in place, those bytes would be lost.
+  struct Case {
+    bool hardLinked;
+    const char* other;  // what the other program does
+  } cases[] = {
+      {false, "printf 'a line the game saved\\r\\n' >> 94A.DAT"},
+      {true, "printf 'a line the game saved\\r\\n' >> 94A.DAT"},
+      {false, "cp 94A.DAT saved && printf 'a line the game saved\\r\\n' >> saved && mv saved 94A.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hardLinked ? "in place: " : "by a rename: ") + c.other);
+    std::string out;
+    RunShell("rm -f 94A.DAT 94B.DAT", out);
+    WriteHost("94A.DAT", "the roster as it was read\r\n");
+    if (c.hardLinked) {
+      ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+    }
+    uint16_t h, done;
+    ASSERT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+    ASSERT_EQ(machine::WriteFile(h, "converted\r\n", 11, done), 0);
+    ASSERT_EQ(RunShell(c.other, out), 0) << out;
+    EXPECT_EQ(machine::CloseFile(h), 5);
+    EXPECT_EQ(ReadHost("94A.DAT"), "the roster as it was read\r\na line the game saved\r\n");
+    Names expected = c.hardLinked ? Names{"94A.DAT", "94B.DAT"} : Names{"94A.DAT"};
+    EXPECT_EQ(HostNames(), expected) << "nothing left beside it";
+  }
+}
+
 TEST_F(Rewrite, ModeAndOwnerAreKept) {
   if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   WriteHost("94A.DAT", "old");

@@ -76,6 +76,29 @@ void Finish(Replacement& r) {
   r.Record.Fd = -1;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file is still the one the replacement began with, as it was then: another
+// program's bytes written since (the game saving it, an editor) must not be lost.
+bool UnchangedSinceBegun(const Replacement& r, const struct stat& now) {
+  return now.st_dev == r.Old.st_dev && now.st_ino == r.Old.st_ino && now.st_size == r.Old.st_size &&
+         now.st_nlink == r.Old.st_nlink && SameTime(now.st_mtim, r.Old.st_mtim) &&
+         SameTime(now.st_ctim, r.Old.st_ctim);
+}
+
+uint16_t RefuseChanged(const Replacement& r) {
+  char file[400], note[600];
+  DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+  std::snprintf(note, sizeof note,
+                "nameconv: %s was not rewritten: another program changed or replaced it while it was converted; it "
+                "stays as that program left it",
+                file);
+  NoteForUser(note);
+  return kAccessDenied;
+}
+
 // Mode of the new file: the old file's, or the creation default; read-only on request.
 mode_t NewFileMode(const Replacement& r) {
   mode_t mode = r.Exists ? (r.Old.st_mode & 07777) : r.NewMode;
@@ -134,6 +157,7 @@ uint16_t RewriteInPlace(Replacement& r) {
   struct stat now;
   if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
+  if (!UnchangedSinceBegun(r, now)) return RefuseChanged(r);
 
   SetPhase(r, kWritingJournal);
   uint16_t e = WriteJournal(r);
@@ -274,8 +298,12 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
+  struct stat now;
   if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
     error = DosErrorFromErrno(errno);
+  } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+             !UnchangedSinceBegun(r, now)) {
+    error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
     char* from = r.TempName;
