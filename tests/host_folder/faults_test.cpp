@@ -501,6 +501,25 @@ TEST_F(InPlaceKills, AJournalThatCannotBeRemovedAtTheEndIsGoneAfterTheNextStartW
   EXPECT_EQ(LeftAnywhere(), Names{}) << out;
 }
 
+TEST_F(InPlaceKills, AStartElsewhereWhileARunMakesItsRecordLeavesThatRecordForTheNextStart) {
+  // The run is held just before it locks its new record; meanwhile another run starts
+  // and finishes what ended runs left. Then the first is killed in the middle of its
+  // overwrite: its record must still be there for a start elsewhere to undo it.
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  RunShell("cd f && { strace -qq -o /dev/null -e trace=flock,ftruncate -e inject=flock:delay_enter=2000000:when=1 "
+           "-e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Rewrite() + " & } ; sleep 0.3; " + Driver() + " check 'C:\\OTHER.DAT'; wait",
+           out);
+  std::string mixture = ReadHost("f/SUB/94A.DAT");
+  ASSERT_TRUE(mixture != OldRoster() && mixture != fresh) << "killed in the middle of the overwrite: " << out;
+  StartElsewhere(out);
+  EXPECT_TRUE(ReadHost("f/SUB/94A.DAT") == OldRoster()) << out;
+  EXPECT_EQ(LeftAnywhere(), Names{}) << out;
+}
+
 TEST_F(InPlaceKills, ADamagedJournalIsKeptAndSaid) {
   PrepareSub();
   char journal[64];

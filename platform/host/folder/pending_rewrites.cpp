@@ -188,13 +188,6 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
   struct stat st;
   if (!FolderPath(folderFd, folder, sizeof folder) || fstat(folderFd, &st) != 0) return true;  // cannot be named
   std::snprintf(record.Name, sizeof record.Name, "%s.rec", tempName + 1);  // without the dot
-  int fd = openat(pending, record.Name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    record.Name[0] = '\0';
-    return false;
-  }
-  flock(fd, LOCK_EX);
-  record.Fd = fd;
   char bytes[kRecordMax];
   uint64_t device = st.st_dev, inode = st.st_ino;
   std::memcpy(bytes, kMagic, 8);
@@ -207,6 +200,32 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
     std::memcpy(bytes + n, s, len);
     n += len;
   }
+  // Made nameless, locked and written whole, then given its name: a start elsewhere
+  // never sees it empty and unlocked, which is how a record cut short looks.
+  int fd = openat(pending, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (flock(fd, LOCK_EX) != 0 || !WriteAll(fd, bytes, n) ||
+        linkat(AT_FDCWD, self, pending, record.Name, AT_SYMLINK_FOLLOW) != 0) {
+      int error = errno;
+      close(fd);
+      record.Name[0] = '\0';
+      errno = error;  // EEXIST: the name is taken
+      return false;
+    }
+    record.Fd = fd;
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  // A file system without nameless files: made under its name, then locked.
+  fd = openat(pending, record.Name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    record.Name[0] = '\0';
+    return false;
+  }
+  flock(fd, LOCK_EX);
+  record.Fd = fd;
   if (!WriteAll(fd, bytes, n)) {
     int error = errno;
     DropPendingRecord(record);
