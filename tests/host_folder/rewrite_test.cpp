@@ -110,6 +110,32 @@ TEST_F(Rewrite, WhatAnotherProgramWritesBeforeTheCloseIsNeverWrittenOver) {
   }
 }
 
+TEST_F(Rewrite, WhatAnotherProgramWritesBetweenTheReadAndTheCreateIsNeverWrittenOver) {
+  // The converter reads the roster, closes it and creates it anew: bytes the game saves
+  // in between are in no content it writes.
+  for (bool hardLinked : {false, true}) {
+    SCOPED_TRACE(hardLinked ? "in place" : "by a rename");
+    std::string out;
+    RunShell("rm -f 94A.DAT 94B.DAT", out);
+    WriteHost("94A.DAT", "the roster as it was read\r\n");
+    if (hardLinked) {
+      ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+    }
+    uint16_t error;
+    ASSERT_EQ(ReadDos("C:\\94A.DAT", error), "the roster as it was read\r\n");
+    ASSERT_EQ(RunShell("printf 'a line the game saved\\r\\n' >> 94A.DAT", out), 0) << out;
+    uint16_t h;
+    EXPECT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 5);
+    EXPECT_EQ(ReadHost("94A.DAT"), "the roster as it was read\r\na line the game saved\r\n");
+    EXPECT_EQ(host::OpenFileHandles(), 0);
+  }
+  // Read again, it is created anew as usual.
+  uint16_t error;
+  ReadDos("C:\\94A.DAT", error);
+  EXPECT_EQ(RewriteDos("C:\\94A.DAT", "converted"), 0);
+  EXPECT_EQ(ReadHost("94A.DAT"), "converted");
+}
+
 TEST_F(Rewrite, ModeAndOwnerAreKept) {
   if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   WriteHost("94A.DAT", "old");
