@@ -463,6 +463,63 @@ TEST_F(InPlaceKills, AFailureAfterTheFirstWritePutsTheOldBytesBackAtOnce) {
   }
 }
 
+TEST_F(InPlaceKills, WithoutAStateFolderNoFileIsOverwrittenThatOnlyItsOwnFolderCouldMend) {
+  // No record could name the journal: a start elsewhere would never find it.
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  const std::string noState = "env -u XDG_STATE_HOME -u HOME ";
+  std::string said, out;
+  RunShell("cd f && exec " + noState + "strace -qq -o /dev/null -e trace=ftruncate -e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Rewrite() + " 2>&1",
+           said);
+  RunShell("cd f && " + noState + Driver() + " check 'C:\\OTHER.DAT' 2>&1", out);
+  std::string now = ReadHost("f/SUB/94A.DAT");
+  EXPECT_TRUE(now == OldRoster() || now == fresh) << "old or new after a start elsewhere, never a mixture";
+  EXPECT_EQ(ReadHost("f/SUB/94B.DAT"), now);
+  EXPECT_EQ(LeftAnywhere(), Names{});
+  EXPECT_NE(said.find("problem 5"), std::string::npos) << said;
+  EXPECT_NE(said.find("no record of that could be kept in a state folder"), std::string::npos) << "the user is told why: " << said;
+}
+
+TEST_F(InPlaceKills, AJournalThatCannotBeRemovedAtTheEndIsGoneAfterTheNextStartWhereverItBegins) {
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Rewrite(), out), 0) << out;
+  std::string inject;
+  for (const Call& c : RewriteCalls("trace.txt"))
+    if (c.Name == "unlinkat" && c.Line.find(".jnl\"") != std::string::npos)
+      inject = "unlinkat:error=EIO:when=" + std::to_string(c.Occurrence);
+  ASSERT_FALSE(inject.empty()) << ReadHost("trace.txt");
+  PrepareSub();
+  RunShell("cd f && exec strace -qq -o /dev/null -e trace=unlinkat -e inject=" + inject + " " + Rewrite(), out);
+  EXPECT_EQ(out, "converted\n");
+  StartElsewhere(out);
+  EXPECT_TRUE(ReadHost("f/SUB/94A.DAT") == fresh);
+  EXPECT_EQ(LeftAnywhere(), Names{}) << out;
+}
+
+TEST_F(InPlaceKills, AStartElsewhereWhileARunMakesItsRecordLeavesThatRecordForTheNextStart) {
+  // The run is held just before it locks its new record; meanwhile another run starts
+  // and finishes what ended runs left. Then the first is killed in the middle of its
+  // overwrite: its record must still be there for a start elsewhere to undo it.
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  PrepareSub();
+  std::string out;
+  RunShell("cd f && { strace -qq -o /dev/null -e trace=flock,ftruncate -e inject=flock:delay_enter=2000000:when=1 "
+           "-e inject=ftruncate:signal=SIGKILL:when=1 " +
+               Rewrite() + " & } ; sleep 0.3; " + Driver() + " check 'C:\\OTHER.DAT'; wait",
+           out);
+  std::string mixture = ReadHost("f/SUB/94A.DAT");
+  ASSERT_TRUE(mixture != OldRoster() && mixture != fresh) << "killed in the middle of the overwrite: " << out;
+  StartElsewhere(out);
+  EXPECT_TRUE(ReadHost("f/SUB/94A.DAT") == OldRoster()) << out;
+  EXPECT_EQ(LeftAnywhere(), Names{}) << out;
+}
+
 TEST_F(InPlaceKills, ADamagedJournalIsKeptAndSaid) {
   PrepareSub();
   char journal[64];

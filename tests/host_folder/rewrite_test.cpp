@@ -80,6 +80,62 @@ TEST_F(Rewrite, AFileRenamedOverAHardLinkedOneMeanwhileIsRefusedAndUntouched) {
   EXPECT_EQ(HostNames(), (Names{"94A.DAT", "94B.DAT"}));
 }
 
+TEST_F(Rewrite, WhatAnotherProgramWritesBeforeTheCloseIsNeverWrittenOver) {
+  // The game saves the roster, or an editor adds a line or saves by a rename, while it
+  // is being converted: renamed over or overwritten in place, those bytes would be lost.
+  struct Case {
+    bool hardLinked;
+    const char* other;  // what the other program does
+  } cases[] = {
+      {false, "printf 'a line the game saved\\r\\n' >> 94A.DAT"},
+      {true, "printf 'a line the game saved\\r\\n' >> 94A.DAT"},
+      {false, "cp 94A.DAT saved && printf 'a line the game saved\\r\\n' >> saved && mv saved 94A.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hardLinked ? "in place: " : "by a rename: ") + c.other);
+    std::string out;
+    RunShell("rm -f 94A.DAT 94B.DAT", out);
+    WriteHost("94A.DAT", "the roster as it was read\r\n");
+    if (c.hardLinked) {
+      ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+    }
+    uint16_t h, done;
+    ASSERT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 0);
+    ASSERT_EQ(machine::WriteFile(h, "converted\r\n", 11, done), 0);
+    ASSERT_EQ(RunShell(c.other, out), 0) << out;
+    EXPECT_EQ(machine::CloseFile(h), 5);
+    EXPECT_EQ(ReadHost("94A.DAT"), "the roster as it was read\r\na line the game saved\r\n");
+    Names expected = c.hardLinked ? Names{"94A.DAT", "94B.DAT"} : Names{"94A.DAT"};
+    EXPECT_EQ(HostNames(), expected) << "nothing left beside it";
+  }
+}
+
+TEST_F(Rewrite, WhatAnotherProgramWritesBetweenTheReadAndTheCreateIsNeverWrittenOver) {
+  // The converter reads the roster, closes it and creates it anew: bytes the game saves
+  // in between are in no content it writes.
+  for (bool hardLinked : {false, true}) {
+    SCOPED_TRACE(hardLinked ? "in place" : "by a rename");
+    std::string out;
+    RunShell("rm -f 94A.DAT 94B.DAT", out);
+    WriteHost("94A.DAT", "the roster as it was read\r\n");
+    if (hardLinked) {
+      ASSERT_EQ(link("94A.DAT", "94B.DAT"), 0);
+    }
+    uint16_t error;
+    ASSERT_EQ(ReadDos("C:\\94A.DAT", error), "the roster as it was read\r\n");
+    ASSERT_EQ(RunShell("printf 'a line the game saved\\r\\n' >> 94A.DAT", out), 0) << out;
+    uint16_t h;
+    EXPECT_EQ(machine::CreateFile("C:\\94A.DAT", 0, h), 5);
+    EXPECT_EQ(ReadHost("94A.DAT"), "the roster as it was read\r\na line the game saved\r\n");
+    EXPECT_EQ(host::OpenFileHandles(), 0);
+  }
+  // Read again, it is created anew as usual.
+  uint16_t error;
+  ReadDos("C:\\94A.DAT", error);
+  EXPECT_EQ(RewriteDos("C:\\94A.DAT", "converted"), 0);
+  EXPECT_EQ(ReadHost("94A.DAT"), "converted");
+}
+
 TEST_F(Rewrite, ModeAndOwnerAreKept) {
   if (getuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
   WriteHost("94A.DAT", "old");
@@ -96,12 +152,18 @@ TEST_F(Rewrite, ModeAndOwnerAreKept) {
 TEST_F(Rewrite, AnOwnerThatCannotBeGivenIsKeptByRewritingInPlace) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to set up a file of another user";
   ASSERT_EQ(chmod(root_.c_str(), 0777), 0);
+  // That user's own state folder: a rewrite in place is made only where it is recorded.
+  const std::string ownerState = state_ + "/owner";
+  ASSERT_EQ(chmod(state_.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(ownerState.c_str(), 0700), 0);
+  ASSERT_EQ(chown(ownerState.c_str(), 65534, 65534), 0);
   WriteHost("94A.DAT", "old, owned by root");
   ASSERT_EQ(chmod("94A.DAT", 0666), 0);
   ino_t inode = StatHost("94A.DAT").st_ino;
   pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    setenv("XDG_STATE_HOME", ownerState.c_str(), 1);
     host::StartFolder();
     _exit(RewriteDos("94A.DAT", "new, still root's"));
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/host/folder/dos_errors.h"
@@ -13,6 +14,7 @@
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/replacement.h"
+#include "platform/host/folder/user_notes.h"
 #include "platform/machine.h"
 
 namespace folder {
@@ -49,6 +51,25 @@ bool ReadOnlyFileSystem(int fd) {
   return fstatvfs(fd, &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
+// The file last opened for reading, as it was then: creating that file anew after
+// another program changed it would write over bytes the caller never read.
+struct ReadStamp {
+  bool Valid;
+  struct stat Then;
+};
+ReadStamp lastRead;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool ChangedSinceRead(const struct stat& now) {
+  const struct stat& then = lastRead.Then;
+  return lastRead.Valid && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
+         (now.st_size != then.st_size || now.st_nlink != then.st_nlink || !SameTime(now.st_mtim, then.st_mtim) ||
+          !SameTime(now.st_ctim, then.st_ctim));
+}
+
 uint16_t Adopt(HandleUse use, int fd, uint8_t access, int replacement, uint16_t& handle) {
   int slot = FreeHandle();
   Handles[slot] = OpenHandle{use, fd, access, false, replacement};
@@ -65,6 +86,7 @@ void CloseAllHandles() {
     h = OpenHandle{kHandleFree, -1, 0, false, -1};
   }
   for (bool& closed : standardClosed) closed = false;
+  lastRead.Valid = false;
 }
 
 int OpenFileHandles() {
@@ -119,6 +141,7 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   }
   close(realFd);
   if (error != 0) return error;
+  if (access != 1) lastRead.Valid = fstat(fd, &lastRead.Then) == 0;
   return Adopt(kHandleFile, fd, access, -1, handle);
 }
 
@@ -145,6 +168,17 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
     if (fstatat(realFd, realName, &st, 0) == 0 && !PlayBackJournalOf(realFd, st.st_ino)) {
       close(realFd);
       return kSharingViolation;
+    }
+    if (ChangedSinceRead(st)) {
+      char file[400], note[600];
+      DescribePath(realFd, realName, file, sizeof file);
+      std::snprintf(note, sizeof note,
+                    "nameconv: %s was not rewritten: another program changed it after it was read; it stays as that "
+                    "program left it",
+                    file);
+      NoteForUser(note);
+      close(realFd);
+      return kAccessDenied;
     }
   } else {
     realFd = folderFd;

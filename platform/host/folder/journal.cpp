@@ -180,6 +180,13 @@ Outcome PlayBack(int folderFd, const char* journalName) {
     close(fd);
     return kKept;
   }
+  if (js.st_uid != geteuid()) {  // every journal of ours is our own: this one was put here
+    close(fd);
+    NoteKept(folderFd, journalName,
+             "it has the name of a journal but is another user's; it is not played back, and the file it names is "
+             "not used while it is there");
+    return kBlocking;
+  }
   if (js.st_nlink == 0 || fstatat(folderFd, journalName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_ino != js.st_ino || named.st_dev != js.st_dev) {
     close(fd);  // another run played it back while this one waited for it

@@ -47,6 +47,21 @@ bool IsLeftoverName(const char* name, size_t length) {
   return IsRunFileName(name, length, ".tmp") || IsRunFileName(name, length, ".jtmp") || IsJournalName(name, length);
 }
 
+bool IsTempFileName(const char* name) {
+  size_t n = std::strlen(name);
+  return n > kPrefixLength && std::memcmp(name, kPrefix, kPrefixLength) == 0 && IsRunFileName(name, n, ".tmp");
+}
+
+bool IsJournalWorkName(const char* name) {
+  size_t n = std::strlen(name);
+  return n > kPrefixLength && std::memcmp(name, kPrefix, kPrefixLength) == 0 && IsRunFileName(name, n, ".jtmp");
+}
+
+bool IsJournalFileName(const char* name) {
+  size_t n = std::strlen(name);
+  return n > kPrefixLength && std::memcmp(name, kPrefix, kPrefixLength) == 0 && IsJournalName(name, n);
+}
+
 bool CleanLeftover(int folderFd, const char* name) {
   // Temporary files are removed only through the record that names them, at start: a
   // name alone does not prove a file the program's own.

@@ -13,6 +13,11 @@ constexpr size_t kLeftoverNameMax = 48;
 // None is ever listed on drive C:.
 bool IsLeftoverName(const char* name, size_t length);
 
+// Each kind alone: the temporary file, the journal being written, the journal.
+bool IsTempFileName(const char* name);
+bool IsJournalWorkName(const char* name);
+bool IsJournalFileName(const char* name);
+
 // A journal that an ended run left is played back when its file holds what that run
 // left, and removed (journal.h). Other files are left alone here: only the record of
 // their run proves them the program's own (pending_rewrites.h). True when something

@@ -96,14 +96,30 @@ bool RemoveUnheld(int folderFd, const char* name) {
   if (name[0] == '\0') return true;
   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
+  // The program's own files are always its user's: whatever else has the name now is
+  // not one of them, and what the record names is gone.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+    close(fd);
+    return true;
+  }
   bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(folderFd, name, 0) == 0;
   close(fd);
   return gone;
 }
 
 // Plays back and cleans what one ended run's record names; true when nothing is left.
-bool FinishRecord(const char* bytes, size_t length) {
-  if (length < 24 || std::memcmp(bytes, kMagic, 8) != 0) return true;  // cut short before its files
+bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
+  // A record begins with the magic, or was cut short within it; anything else under
+  // a record's name is some other file, and stays.
+  if (std::memcmp(bytes, kMagic, length < 8 ? length : 8) != 0) {
+    char note[200];
+    std::snprintf(note, sizeof note, "nameconv: left %.60s in the state folder alone: it is not a record of nameconv's",
+                  recordName);
+    NoteForUser(note);
+    return false;
+  }
+  if (length < 24) return true;  // cut short before its files
   const char* strings[4];
   size_t at = 24;
   for (const char*& s : strings) {
@@ -112,6 +128,18 @@ bool FinishRecord(const char* bytes, size_t length) {
     if (!end) return true;
     s = bytes + at;
     at = static_cast<size_t>(end - bytes) + 1;
+  }
+  // Names of the program's own kinds only, none a path: a record that names anything
+  // else was not written by it, and nothing it names is touched.
+  if (!IsTempFileName(strings[1]) || !IsJournalWorkName(strings[2]) ||
+      (strings[3][0] != '\0' && !IsJournalFileName(strings[3]))) {
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "nameconv: kept the record %.60s of the state folder: it names files that are not nameconv's; "
+                  "nothing was done",
+                  recordName);
+    NoteForUser(note);
+    return false;
   }
   uint64_t device, inode;
   std::memcpy(&device, bytes + 8, 8);
@@ -160,13 +188,6 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
   struct stat st;
   if (!FolderPath(folderFd, folder, sizeof folder) || fstat(folderFd, &st) != 0) return true;  // cannot be named
   std::snprintf(record.Name, sizeof record.Name, "%s.rec", tempName + 1);  // without the dot
-  int fd = openat(pending, record.Name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    record.Name[0] = '\0';
-    return false;
-  }
-  flock(fd, LOCK_EX);
-  record.Fd = fd;
   char bytes[kRecordMax];
   uint64_t device = st.st_dev, inode = st.st_ino;
   std::memcpy(bytes, kMagic, 8);
@@ -179,6 +200,32 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
     std::memcpy(bytes + n, s, len);
     n += len;
   }
+  // Made nameless, locked and written whole, then given its name: a start elsewhere
+  // never sees it empty and unlocked, which is how a record cut short looks.
+  int fd = openat(pending, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (flock(fd, LOCK_EX) != 0 || !WriteAll(fd, bytes, n) ||
+        linkat(AT_FDCWD, self, pending, record.Name, AT_SYMLINK_FOLLOW) != 0) {
+      int error = errno;
+      close(fd);
+      record.Name[0] = '\0';
+      errno = error;  // EEXIST: the name is taken
+      return false;
+    }
+    record.Fd = fd;
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  // A file system without nameless files: made under its name, then locked.
+  fd = openat(pending, record.Name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    record.Name[0] = '\0';
+    return false;
+  }
+  flock(fd, LOCK_EX);
+  record.Fd = fd;
   if (!WriteAll(fd, bytes, n)) {
     int error = errno;
     DropPendingRecord(record);
@@ -221,7 +268,7 @@ void FinishPendingRewrites() {
     }
     char bytes[kRecordMax];
     ssize_t got = pread(fd, bytes, sizeof bytes, 0);
-    if (got >= 0 && FinishRecord(bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
+    if (got >= 0 && FinishRecord(d->d_name, bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
     close(fd);
   }
   closedir(dir);

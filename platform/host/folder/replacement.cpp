@@ -13,6 +13,7 @@
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/journal.h"
+#include "platform/host/folder/user_notes.h"
 
 namespace folder {
 
@@ -75,6 +76,29 @@ void Finish(Replacement& r) {
   r.Record.Fd = -1;
 }
 
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file is still the one the replacement began with, as it was then: another
+// program's bytes written since (the game saving it, an editor) must not be lost.
+bool UnchangedSinceBegun(const Replacement& r, const struct stat& now) {
+  return now.st_dev == r.Old.st_dev && now.st_ino == r.Old.st_ino && now.st_size == r.Old.st_size &&
+         now.st_nlink == r.Old.st_nlink && SameTime(now.st_mtim, r.Old.st_mtim) &&
+         SameTime(now.st_ctim, r.Old.st_ctim);
+}
+
+uint16_t RefuseChanged(const Replacement& r) {
+  char file[400], note[600];
+  DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+  std::snprintf(note, sizeof note,
+                "nameconv: %s was not rewritten: another program changed or replaced it while it was converted; it "
+                "stays as that program left it",
+                file);
+  NoteForUser(note);
+  return kAccessDenied;
+}
+
 // Mode of the new file: the old file's, or the creation default; read-only on request.
 mode_t NewFileMode(const Replacement& r) {
   mode_t mode = r.Exists ? (r.Old.st_mode & 07777) : r.NewMode;
@@ -116,11 +140,24 @@ bool CopyTempOverTarget(Replacement& r) {
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
 uint16_t RewriteInPlace(Replacement& r) {
+  if (r.Record.Fd < 0) {
+    // Without a record only a later start in this very folder would find the journal,
+    // and the file would be a mixture meanwhile: it is not overwritten at all.
+    char file[400], note[600];
+    DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+    std::snprintf(note, sizeof note,
+                  "nameconv: %s was not rewritten: it must be rewritten in place, and no record of that could be "
+                  "kept in a state folder ($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it",
+                  file);
+    NoteForUser(note);
+    return kAccessDenied;
+  }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
   struct stat now;
   if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
+  if (!UnchangedSinceBegun(r, now)) return RefuseChanged(r);
 
   SetPhase(r, kWritingJournal);
   uint16_t e = WriteJournal(r);
@@ -142,11 +179,14 @@ uint16_t RewriteInPlace(Replacement& r) {
   }
   // A journal that stayed would put the old bytes back at the next start: it goes, or
   // is marked done (then it has nothing to play back), or the rewrite is undone.
-  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0 && !MarkJournalDone(r.JournalFd)) {
-    int error = errno;
-    Undo(r);
-    SetPhase(r, kWritingTemp);
-    return DosErrorFromErrno(error);
+  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
+    if (!MarkJournalDone(r.JournalFd)) {
+      int error = errno;
+      Undo(r);
+      SetPhase(r, kWritingTemp);
+      return DosErrorFromErrno(error);
+    }
+    r.KeepRecord = true;  // so that the next start removes it, wherever it begins
   }
   SetPhase(r, kFinishing);
   fsync(r.FolderFd);
@@ -258,8 +298,12 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
+  struct stat now;
   if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
     error = DosErrorFromErrno(errno);
+  } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+             !UnchangedSinceBegun(r, now)) {
+    error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
     char* from = r.TempName;
@@ -292,7 +336,7 @@ uint16_t FinishReplacement(int index) {
   }
   // A temporary file that stays is removed at the next start, through its record.
   bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
-  if (!tempStays) DropPendingRecord(r.Record);
+  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
   Finish(r);
   return 0;
 }
