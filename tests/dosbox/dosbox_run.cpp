@@ -18,7 +18,9 @@ namespace dosbox {
 namespace {
 
 constexpr uint16_t kDumpMark = 0xFFFF, kMouseMark = 0xFFFE, kBreakMark = 0xFFFD;
-constexpr int kTimeoutSeconds = 30;
+// A case takes seconds alone, but DOSBox runs its fixed cycles slower when the machine is
+// loaded by the cases beside it; CTest's own limit is 120 s.
+constexpr int kTimeoutSeconds = 100;
 constexpr const char* kNobody = "65534";
 const std::string kAsNobody = std::string("setpriv --reuid=") + kNobody + " --regid=" + kNobody + " --clear-groups ";
 
