@@ -2,6 +2,7 @@
 // the others to go on, a whole year, and a dry run that writes nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -223,4 +224,33 @@ TEST(Batch, AFileNamedAgainAfterOthersWereConvertedIsSaidToBeItself) {
   ProgramRun r = RunCommand(args, dir.Path);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(r.Out, expected);
+}
+
+// Started with standard input, output and error closed (as `nameconv ... <&- >&- 2>&-`):
+// the descriptors the program opens must not become them, or what it prints goes where
+// its own files and pipes are.
+TEST(Batch, ADryRunWithTheStandardDescriptorsClosedStillSucceedsAndWritesNothing) {
+  ScratchFolder dir;
+  const std::string bytes = RosterLine("A01 0001", "Fawnley, P") + RosterLine("A02 0002", "Ab,C");
+  dir.Write("94A.DAT", bytes);
+  FileState before = StateOf(dir.Path + "/94A.DAT");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-n", "-c", "94A.DAT"}, std::vector<std::string>{"-n", "-y94"}}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      if (chdir(dir.Path.c_str()) != 0) _exit(126);
+      for (int fd = 0; fd < 3; ++fd) close(fd);
+      std::vector<char*> argv = {const_cast<char*>(NAMECONV_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(NAMECONV_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args.back() << ": the dry run was said to fail";
+    EXPECT_TRUE(Same(StateOf(dir.Path + "/94A.DAT"), before)) << args.back();
+  }
 }
