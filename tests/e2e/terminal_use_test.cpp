@@ -217,6 +217,27 @@ TEST(TerminalUse, CtrlCLeavesCaretCOnTheRestoredTerminal) {
   }
 }
 
+// A held left button chooses again and again (the picker enters the folder and leaves it
+// five times a second) and takes no key meanwhile. Keys typed then must not hide what
+// comes after them: the release stops the choosing, and Ctrl-C still ends the program.
+TEST(TerminalUse, KeysTypedWhileTheButtonIsHeldHideNeitherTheReleaseNorCtrlC) {
+  Converter r;
+  r.UpToThePicker();
+  r.Session.MousePress(0, 40, 12);
+  r.Session.Pump(300);
+  r.Session.Type(std::string(100, 'a'));
+  r.Session.MouseRelease(0, 40, 12);
+  r.Session.Pump(600);  // a choice under way when the release came is finished
+  const size_t settled = r.Session.BytesReceived();
+  r.Session.Pump(800);
+  EXPECT_EQ(r.Session.BytesReceived(), settled) << "still choosing after the release";
+  r.Session.Type("\x03");
+  ASSERT_TRUE(r.Session.WaitForExit()) << "Ctrl-C not seen";
+  EXPECT_EQ(r.Session.ExitCode(), 255);
+  r.ExpectTerminalGivenBack();
+  r.Folder.ExpectUntouched();
+}
+
 // Every signal that ends the program, sent while the picker is open: the terminal as it
 // was (modes, cursor, `stty -g`), the program ended by that signal, the files untouched.
 class EndingSignalInThePicker : public testing::TestWithParam<EndingSignal> {};
