@@ -237,7 +237,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   return all ? 0 : 1;
 }
 
-int ConvertYear(const char (&year)[2], bool dry) {
+int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   StartFolder();
   char pattern[8];
   RosterPatternOf(year, pattern);
@@ -247,7 +247,8 @@ int ConvertYear(const char (&year)[2], bool dry) {
        error = machine::FindNext(record))
     names.push_back(record.Name);
   if (names.empty()) {
-    std::fprintf(stderr, "nameconv: no file matches %s here\n", pattern);
+    std::string where = folder != nullptr ? "in '" + Shown(folder) + "'" : "in this folder";
+    std::fprintf(stderr, "nameconv: no file matches %s %s\n", pattern, where.c_str());
     return 1;
   }
   bool all = true;

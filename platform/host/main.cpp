@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
       break;
   }
   if (line.Folder != nullptr && !host::EnterFolder(line.Folder)) return 2;
-  if (line.Act == cli::Action::ConvertYear) return host::ConvertYear(line.Year, line.DryRun);
+  if (line.Act == cli::Action::ConvertYear)
+    return host::ConvertYear(line.Year, line.DryRun, line.Folder);
 
   if (!host::TerminalTypeUsable(std::getenv("TERM"))) return 1;
   terminal::UseAsciiGlyphs(

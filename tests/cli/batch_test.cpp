@@ -145,10 +145,13 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   EXPECT_EQ(dir.Read(".94hidden.dat"), hidden);
   EXPECT_EQ(dir.Read("94SUB.DAT/94deep.dat"), deep);
 
+  // The folder named, not "here": the user may be anywhere else.
   r = RunCommand({"--year=93", dir.Path});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat here\n");
+  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat in '" + dir.Path + "'\n");
+  r = RunCommand({"--year=93"}, dir.Path);
+  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat in this folder\n");
 }
 
 TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
