@@ -316,6 +316,27 @@ TEST(TerminalUse, BgThenFgRedrawsTheFrameAtOnce) {
   r.ExpectTerminalGivenBack();
 }
 
+// Started in the background ("nameconv &"): the terminal stays the shell's, its settings
+// and input untouched, until `fg` brings the program to the front, which then runs as usual.
+TEST(TerminalUse, StartedInTheBackgroundItWaitsForFg) {
+  Converter r(25, 80, {}, "", true, true);
+  r.Session.Pump(500);
+  EXPECT_FALSE(r.Session.Exited());
+  EXPECT_FALSE(r.Screen().AltScreen()) << "took the shell's terminal";
+  EXPECT_FALSE(ScreenHas(r.Screen(), kTitle1)) << r.Screen().Dump();
+  EXPECT_EQ(r.Session.SttySaved(), r.Session.SttyBefore());
+  r.Session.Type("fg\r");  // typed at the shell
+  r.Session.Pump(200);
+  EXPECT_EQ(r.Session.ShellReadsInput(), "fg\n");
+  r.Session.ProgramTakesTerminal();  // fg
+  r.Session.Signal(SIGCONT);
+  r.UpToThePicker();
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+  r.ExpectTerminalGivenBack();
+}
+
 // Enter on a file whose DOS path would be longer than DOS takes is refused, with the
 // PC's tone (the terminal's bell) so that the user knows the key was read.
 TEST(TerminalUse, APathTooLongForDosRingsTheBell) {
