@@ -62,6 +62,22 @@ std::string Quoted(const char* chars, unsigned length) {
   return s + "\"";
 }
 
+// A host file name for a report line: control bytes, which a terminal would obey and a
+// line end would split the line at, are shown as \xNN; other bytes pass as they are.
+std::string Shown(const std::string& name) {
+  std::string s;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      s += hex;
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  return s;
+}
+
 void PrintChange(const NameChange& change) {
   Say(std::string(currentLabel) + ":" + std::to_string(change.Line) + ": " +
       Quoted(change.Before, change.Length) + " -> " + Quoted(change.After, change.Length) + "\n");
@@ -194,15 +210,18 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
       refusal = "not a regular file";
     }
     if (refusal != nullptr) {
-      Say(path + ": not converted: " + refusal + "\n");
+      Say(Shown(path) + ": not converted: " + refusal + "\n");
       all = false;
       continue;
     }
-    auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+    // Newest first: a replacement may get the number of an inode freed earlier in the run,
+    // whose entry then names another file.
+    auto same = std::find_if(seen.rbegin(), seen.rend(), [&](const Seen& s) {
       return s.Device == st.st_dev && s.Inode == st.st_ino;
     });
-    if (same != seen.end()) {
-      Say(path + ": skipped: the same file as " + same->Path + ", converted once only\n");
+    if (same != seen.rend()) {
+      Say(Shown(path) + ": skipped: the same file as " + Shown(same->Path) +
+          ", converted once only\n");
       continue;
     }
     seen.push_back({st.st_dev, st.st_ino, path});
@@ -211,14 +230,14 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
                              : slash == 0               ? "/"
                                                         : path.substr(0, slash);
     std::string hostName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!ConvertOne(path, folderPath, hostName, nullptr, dry)) all = false;
+    if (!ConvertOne(Shown(path), folderPath, hostName, nullptr, dry)) all = false;
     // The replacement is a new file where the rename could be made.
     if (stat(path.c_str(), &st) == 0) seen.push_back({st.st_dev, st.st_ino, path});
   }
   return all ? 0 : 1;
 }
 
-int ConvertYear(const char (&year)[2], bool dry) {
+int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   StartFolder();
   char pattern[8];
   RosterPatternOf(year, pattern);
@@ -228,7 +247,8 @@ int ConvertYear(const char (&year)[2], bool dry) {
        error = machine::FindNext(record))
     names.push_back(record.Name);
   if (names.empty()) {
-    std::fprintf(stderr, "nameconv: no file matches %s here\n", pattern);
+    std::string where = folder != nullptr ? "in '" + Shown(folder) + "'" : "in this folder";
+    std::fprintf(stderr, "nameconv: no file matches %s %s\n", pattern, where.c_str());
     return 1;
   }
   bool all = true;

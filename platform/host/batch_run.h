@@ -10,7 +10,7 @@ namespace host {
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry);
 
 // The same for every file that the picker lists for the year ("YY*.dat") at the top of
-// the current folder.
-int ConvertYear(const char (&year)[2], bool dry);
+// the current folder; folder is how the user named it (null: the folder started in).
+int ConvertYear(const char (&year)[2], bool dry, const char* folder);
 
 }  // namespace host

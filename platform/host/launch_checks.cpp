@@ -14,8 +14,18 @@ namespace {
 
 bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
 
+// The folder as given, control bytes shown as \xNN (it may be a hostile name from a glob).
 bool RefuseFolder(const char* folder, const char* why) {
-  std::fprintf(stderr, "nameconv: cannot use '%s' as drive C: (%s)\n", folder, why);
+  std::fputs("nameconv: cannot use '", stderr);
+  for (const char* p = folder; *p != '\0'; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      std::fprintf(stderr, "\\x%02X", c);
+    } else {
+      std::fputc(c, stderr);
+    }
+  }
+  std::fprintf(stderr, "' as drive C: (%s)\n", why);
   return false;
 }
 

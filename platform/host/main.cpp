@@ -1,5 +1,6 @@
 // Program entry on a host: the command line first; then either the batch mode, or the
 // terminal and the folder, then the driver.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,9 +25,20 @@ void EchoOutcome() {
   std::fflush(stdout);
 }
 
+// Started with standard input, output or error closed, the next descriptor opened would
+// become it, and a report meant for the user would go into a pipe or file of the program.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) close(null);  // not the lowest free one: leave it closed
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  FillClosedStandardDescriptors();
   std::vector<const char*> operands(argc > 0 ? static_cast<size_t>(argc) : 1);
   cli::CommandLine line = cli::ParseCommandLine(argc, argv, operands.data());
   switch (line.Act) {
@@ -49,7 +61,8 @@ int main(int argc, char** argv) {
       break;
   }
   if (line.Folder != nullptr && !host::EnterFolder(line.Folder)) return 2;
-  if (line.Act == cli::Action::ConvertYear) return host::ConvertYear(line.Year, line.DryRun);
+  if (line.Act == cli::Action::ConvertYear)
+    return host::ConvertYear(line.Year, line.DryRun, line.Folder);
 
   if (!host::TerminalTypeUsable(std::getenv("TERM"))) return 1;
   terminal::UseAsciiGlyphs(

@@ -114,6 +114,22 @@ void Append(char* out, size_t capacity, size_t& length, const char* s) {
   while (*s != '\0' && length + 1 < capacity) out[length++] = *s++;
 }
 
+// An argument as given, but with control bytes as \xNN: it may be a hostile file name
+// from a glob, which the terminal showing the message would otherwise obey.
+void AppendShown(char* out, size_t capacity, size_t& length, const char* s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (; *s != '\0'; ++s) {
+    unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 0x20 && c != 0x7F) {
+      char one[2] = {*s, '\0'};
+      Append(out, capacity, length, one);
+    } else {
+      char hex[5] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\0'};
+      Append(out, capacity, length, hex);
+    }
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv, const char** files) {
@@ -157,7 +173,7 @@ size_t DescribeRefusal(const CommandLine& line, char* out, size_t capacity) {
   if (line.Why != Refusal::None) {
     char shortOption[3] = {'-', line.ShortOption, '\0'};
     Append(out, capacity, n, "'");
-    Append(out, capacity, n, line.ShortOption != '\0' ? shortOption : arg);
+    AppendShown(out, capacity, n, line.ShortOption != '\0' ? shortOption : arg);
     Append(out, capacity, n, "'");
   }
   Append(out, capacity, n, " (see nameconv --help)");

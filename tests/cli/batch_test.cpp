@@ -2,6 +2,7 @@
 // the others to go on, a whole year, and a dry run that writes nothing.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -144,10 +145,13 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   EXPECT_EQ(dir.Read(".94hidden.dat"), hidden);
   EXPECT_EQ(dir.Read("94SUB.DAT/94deep.dat"), deep);
 
+  // The folder named, not "here": the user may be anywhere else.
   r = RunCommand({"--year=93", dir.Path});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat here\n");
+  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat in '" + dir.Path + "'\n");
+  r = RunCommand({"--year=93"}, dir.Path);
+  EXPECT_EQ(r.Err, "nameconv: no file matches 93*.dat in this folder\n");
 }
 
 TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
@@ -183,3 +187,73 @@ TEST(Batch, ADryRunPrintsEachChangingNameFieldAndWritesNothing) {
 }
 
 }  // namespace
+
+// A file name is the user's to choose, and a hostile one must not drive the terminal the
+// report is read on, nor split a file's line in two.
+TEST(Batch, ControlBytesInAFileNameAreShownAsHex) {
+  ScratchFolder dir;
+  dir.Write("94\x1b[2J\x1b]0;x\a.dat", RosterLine("A01 0001", "Fawnley, P"));
+  dir.Write("94a\nb.dat", RosterLine("B01 0002", "Gorsett, W"));
+  dir.Write("94\xc3\xa9t\xe9.dat", RosterLine("C01 0003", "Skelby, G"));  // UTF-8 and not
+  ProgramRun r = RunCommand({"-c", "94\x1b[2J\x1b]0;x\a.dat", "94a\nb.dat", "./94a\nb.dat",
+                             "94\xc3\xa9t\xe9.dat", "no\x7f.dat"},
+                            dir.Path);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out,
+            "94\\x1B[2J\\x1B]0;x\\x07.dat: converted, 1 name field changed\n"
+            "94a\\x0Ab.dat: converted, 1 name field changed\n"
+            "./94a\\x0Ab.dat: skipped: the same file as 94a\\x0Ab.dat, converted once only\n"
+            "94\xc3\xa9t\xe9.dat: converted, 1 name field changed\n"
+            "no\\x7F.dat: not converted: No such file or directory\n");
+  EXPECT_EQ(dir.Read("94a\nb.dat"), "B01 0002 WGorsett,          40 .245\r\n");
+}
+
+// Each replacement frees its old inode, whose number the next replacement may well get:
+// a file named again must be said to be itself, not the file that had its number before.
+TEST(Batch, AFileNamedAgainAfterOthersWereConvertedIsSaidToBeItself) {
+  ScratchFolder dir;
+  std::vector<std::string> args = {"-c"}, again;
+  std::string expected;
+  for (int i = 10; i < 30; ++i) {
+    std::string name = "94F" + std::to_string(i) + ".DAT";
+    dir.Write(name, RosterLine("A01 0001", "Fawnley, P"));
+    args.push_back(name);
+    again.push_back("./" + name);
+    expected += name + ": converted, 1 name field changed\n";
+  }
+  for (const std::string& path : again)
+    expected += path + ": skipped: the same file as " + path.substr(2) + ", converted once only\n";
+  args.insert(args.end(), again.begin(), again.end());
+  ProgramRun r = RunCommand(args, dir.Path);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out, expected);
+}
+
+// Started with standard input, output and error closed (as `nameconv ... <&- >&- 2>&-`):
+// the descriptors the program opens must not become them, or what it prints goes where
+// its own files and pipes are.
+TEST(Batch, ADryRunWithTheStandardDescriptorsClosedStillSucceedsAndWritesNothing) {
+  ScratchFolder dir;
+  const std::string bytes = RosterLine("A01 0001", "Fawnley, P") + RosterLine("A02 0002", "Ab,C");
+  dir.Write("94A.DAT", bytes);
+  FileState before = StateOf(dir.Path + "/94A.DAT");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-n", "-c", "94A.DAT"}, std::vector<std::string>{"-n", "-y94"}}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      if (chdir(dir.Path.c_str()) != 0) _exit(126);
+      for (int fd = 0; fd < 3; ++fd) close(fd);
+      std::vector<char*> argv = {const_cast<char*>(NAMECONV_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(NAMECONV_BINARY, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << args.back() << ": the dry run was said to fail";
+    EXPECT_TRUE(Same(StateOf(dir.Path + "/94A.DAT"), before)) << args.back();
+  }
+}

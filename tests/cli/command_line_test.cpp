@@ -62,6 +62,15 @@ TEST(CommandLine, RefusalsNameTheArgumentOnStandardErrorWithExitCode2) {
        "nameconv: cannot use 'no-such-folder' as drive C: (No such file or directory)\n"},
       {{"file.dat"}, "nameconv: cannot use 'file.dat' as drive C: (not a folder)\n"},
       {{"--year=94", "file.dat"}, "nameconv: cannot use 'file.dat' as drive C: (not a folder)\n"},
+      // Arguments may come from a glob over hostile names: their control bytes are shown.
+      {{"a", "b\x1b[31m\n"},
+       "nameconv: only one folder can be drive C:, not also 'b\\x1B[31m\\x0A' (see nameconv "
+       "--help)\n"},
+      {{"--b\x1b]0;x\a"}, "nameconv: unknown option '--b\\x1B]0;x\\x07' (see nameconv --help)\n"},
+      {{"-\x7f"}, "nameconv: unknown option '-\\x7F' (see nameconv --help)\n"},
+      {{"-y", "\x1b["}, "nameconv: a year is two digits, not '\\x1B[' (see nameconv --help)\n"},
+      {{"no\x1b[2J"},
+       "nameconv: cannot use 'no\\x1B[2J' as drive C: (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     ProgramRun r = RunCommand(c.Args, dir.Path);

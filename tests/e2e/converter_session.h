@@ -105,13 +105,15 @@ struct Converter {
   PtySession Session;
 
   explicit Converter(int rows = 25, int columns = 80, std::vector<std::string> environment = {},
-                     const std::string& standardOutput = "", bool jobControl = false)
+                     const std::string& standardOutput = "", bool jobControl = false,
+                     bool background = false)
       : Session(rows, columns) {
     PtySession::Options o;
     o.Folder = Folder.Path;
     o.Environment = environment;
     o.StandardOutput = standardOutput;
     o.JobControl = jobControl;
+    o.Background = background;
     EXPECT_TRUE(Session.Start(NAMECONV_BINARY, {}, o));
   }
 

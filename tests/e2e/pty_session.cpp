@@ -123,7 +123,7 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
       if (child == 0) {
         setpgid(0, 0);
         signal(SIGTTOU, SIG_IGN);
-        tcsetpgrp(0, getpid());
+        if (!options.Background) tcsetpgrp(0, getpid());
         signal(SIGTTOU, SIG_DFL);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

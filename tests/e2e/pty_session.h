@@ -23,6 +23,7 @@ class PtySession {
     std::string StandardOutput;            // a file for standard output, or the terminal
     bool ControllingTerminal = true;       // false: the program has no terminal at all
     bool JobControl = false;  // run under a stand-in shell, in a process group of its own
+    bool Background = false;  // with JobControl: started as "nameconv &", the shell in front
     std::vector<int> Ignored;  // signals the program starts with ignored (as under nohup)
   };
   bool Start(const std::string& program, const std::vector<std::string>& arguments,

@@ -217,6 +217,27 @@ TEST(TerminalUse, CtrlCLeavesCaretCOnTheRestoredTerminal) {
   }
 }
 
+// A held left button chooses again and again (the picker enters the folder and leaves it
+// five times a second) and takes no key meanwhile. Keys typed then must not hide what
+// comes after them: the release stops the choosing, and Ctrl-C still ends the program.
+TEST(TerminalUse, KeysTypedWhileTheButtonIsHeldHideNeitherTheReleaseNorCtrlC) {
+  Converter r;
+  r.UpToThePicker();
+  r.Session.MousePress(0, 40, 12);
+  r.Session.Pump(300);
+  r.Session.Type(std::string(100, 'a'));
+  r.Session.MouseRelease(0, 40, 12);
+  r.Session.Pump(600);  // a choice under way when the release came is finished
+  const size_t settled = r.Session.BytesReceived();
+  r.Session.Pump(800);
+  EXPECT_EQ(r.Session.BytesReceived(), settled) << "still choosing after the release";
+  r.Session.Type("\x03");
+  ASSERT_TRUE(r.Session.WaitForExit()) << "Ctrl-C not seen";
+  EXPECT_EQ(r.Session.ExitCode(), 255);
+  r.ExpectTerminalGivenBack();
+  r.Folder.ExpectUntouched();
+}
+
 // Every signal that ends the program, sent while the picker is open: the terminal as it
 // was (modes, cursor, `stty -g`), the program ended by that signal, the files untouched.
 class EndingSignalInThePicker : public testing::TestWithParam<EndingSignal> {};
@@ -289,6 +310,27 @@ TEST(TerminalUse, BgThenFgRedrawsTheFrameAtOnce) {
       << r.Screen().Dump();
   r.Session.Type("\x1b[B");
   ASSERT_TRUE(r.WaitHighlighted(2)) << r.Screen().Dump();
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+  r.ExpectTerminalGivenBack();
+}
+
+// Started in the background ("nameconv &"): the terminal stays the shell's, its settings
+// and input untouched, until `fg` brings the program to the front, which then runs as usual.
+TEST(TerminalUse, StartedInTheBackgroundItWaitsForFg) {
+  Converter r(25, 80, {}, "", true, true);
+  r.Session.Pump(500);
+  EXPECT_FALSE(r.Session.Exited());
+  EXPECT_FALSE(r.Screen().AltScreen()) << "took the shell's terminal";
+  EXPECT_FALSE(ScreenHas(r.Screen(), kTitle1)) << r.Screen().Dump();
+  EXPECT_EQ(r.Session.SttySaved(), r.Session.SttyBefore());
+  r.Session.Type("fg\r");  // typed at the shell
+  r.Session.Pump(200);
+  EXPECT_EQ(r.Session.ShellReadsInput(), "fg\n");
+  r.Session.ProgramTakesTerminal();  // fg
+  r.Session.Signal(SIGCONT);
+  r.UpToThePicker();
   r.Session.Type("\x1b");
   r.EndAtTheExitPrompt();
   r.Folder.ExpectUntouched();

@@ -22,8 +22,11 @@ uint8_t pending[4096];  // bytes read but not yet decoded
 size_t pendingCount = 0;
 long lastByteMs = 0;
 
-// The BIOS buffer: bigger than a PC's 15 keys, so that a paste is not cut.
-constexpr unsigned kQueueSize = 64;
+// The BIOS buffer: bigger than a PC's 15 keys, so that a paste is not cut. Input is
+// decoded even when it is full (a key is then dropped, as a PC drops it): a break and the
+// mouse must still be seen behind keys the program is not taking, or a held button that
+// makes the picker choose again and again could never be released, nor the program ended.
+constexpr unsigned kQueueSize = 64 + sizeof pending;
 uint16_t queue[kQueueSize];
 unsigned queueHead = 0, queueCount = 0;
 
@@ -44,7 +47,7 @@ void Enqueue(uint16_t key) {
 void Decode(bool looked) {
   size_t at = 0;
   int suspend = SuspendCharacter();
-  while (at < pendingCount && queueCount < kQueueSize) {
+  while (at < pendingCount) {
     if (pending[at] == suspend) {
       ++at;
       idleLooks = 0;
@@ -94,8 +97,7 @@ void PumpInput(int timeoutMs) {
   }
   // Only a program that has the terminal reads it: one stopped and continued in the
   // background would be stopped again by the read (SIGTTIN) and miss its return.
-  bool canTake = TerminalActive() && TtyFd >= 0 && pendingCount < sizeof pending &&
-                 queueCount < kQueueSize;
+  bool canTake = TerminalActive() && TtyFd >= 0 && pendingCount < sizeof pending;
   // A look that may not wait is taken at most once a millisecond: the console asks at
   // every character it writes, and a key cannot come sooner than that.
   bool look = canTake && (timeoutMs > 0 || MonotonicUs() - lastLookUs >= 1000);

@@ -1,4 +1,6 @@
 // host::StartTerminal: the terminal checked and taken over, the emulated PC powered on.
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,6 +24,26 @@ int Refuse(const char* message) {
   return 1;
 }
 
+// Started in the background ("nameconv &"): the terminal is the shell's, and raw mode and
+// the screen taken now would leave the shell's input to both. Stop as a read from it
+// would, as often as the program is continued there (`bg`), until `fg` brings it to the
+// front. A SIGTTIN that cannot stop it (ignored, held, or an orphaned group whose stops
+// are dropped) leaves it to wait, a look every 200 ms.
+void WaitForTheForeground() {
+  struct sigaction now;
+  sigset_t held;
+  if (sigaction(SIGTTIN, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  if (sigprocmask(SIG_BLOCK, nullptr, &held) != 0 || sigismember(&held, SIGTTIN)) return;
+  auto inFront = [] {
+    pid_t owner = tcgetpgrp(terminal::TtyFd);
+    return owner < 0 || owner == getpgrp();
+  };
+  while (!inFront()) {
+    kill(0, SIGTTIN);
+    if (!inFront()) poll(nullptr, 0, 200);
+  }
+}
+
 }  // namespace
 
 namespace host {
@@ -33,6 +55,7 @@ int StartTerminal() {
     snprintf(message, sizeof message, "nameconv: no terminal to run in (/dev/tty: %s)\n", reason);
     return Refuse(message);
   }
+  WaitForTheForeground();
   int rows = 25, columns = 80;  // a terminal that cannot tell its size is taken as a PC's
   terminal::TtySize(rows, columns);
   if (columns < kNeededColumns || rows < kNeededRows) {
