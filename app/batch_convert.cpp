@@ -93,6 +93,8 @@ const char* BatchOutcomeText(uint16_t outcome) {
     case 3: return "no such folder";
     case 4: return "too many open files";
     case 5: return "read-only or access denied";
+    case 32: return "the file is in use by another program";
+    case 39: return "the disk is full";
     case RosterTooLarge: return "too large: the text after the roster cannot all be held";
     case DiskWriteShort: return "the disk is full";
     case RosterPathTooLong: return "the DOS path is longer than 79 characters";

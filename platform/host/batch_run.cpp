@@ -4,6 +4,7 @@
 #include "platform/host/batch_run.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +19,10 @@
 #include <vector>
 
 #include "app/batch_convert.h"
+#include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/name_table.h"
+#include "platform/host/folder/pending_rewrites.h"
+#include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -128,6 +132,7 @@ std::string DosNameOf(const std::string& hostName) {
   }
   AbandonPendingReplacements();  // a replacement whose last bytes could not be written
   ssize_t sent = write(reportFd, &report, sizeof report);
+  folder::WriteUserNotes();  // _exit runs no exit handlers
   _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
 }
 
@@ -147,6 +152,40 @@ std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry
   return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
 }
 
+// The file's bytes, so that after a run that stopped before its report the line can say
+// whether the file was rewritten. False when they cannot be had (or exceed any heap).
+bool FileBytes(const std::string& folderPath, const std::string& hostName, const char* dosName,
+               std::string& bytes) {
+  int fd = -1;
+  if (dosName != nullptr) {
+    int folderFd = -1;
+    char host[256];
+    bool exists = false;
+    if (folder::ResolveFinal(dosName, folderFd, host, exists) != 0) return false;
+    if (exists) fd = openat(folderFd, host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    close(folderFd);
+  } else {
+    std::string path = folderPath.empty() ? hostName : folderPath + "/" + hostName;
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  }
+  if (fd < 0) return false;
+  bytes.clear();
+  constexpr size_t kMost = 32u << 20;
+  char chunk[65536];
+  ssize_t n;
+  bool whole = true;
+  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || bytes.size() + static_cast<size_t>(n) > kMost) {
+      whole = false;
+      break;
+    }
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  return whole;
+}
+
 // Runs one file's conversion in a child and reports it; true when it was converted.
 bool ConvertOne(const std::string& label, const std::string& folderPath,
                 const std::string& hostName, const char* dosName, bool dry) {
@@ -156,6 +195,9 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
     return false;
   }
   currentLabel = label.c_str();
+  std::string before;
+  bool haveBefore = FileBytes(folderPath, hostName, dosName, before);
+  folder::WriteUserNotes();  // said once, not again by the child that inherits them
   pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
@@ -182,7 +224,13 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
   std::string how = WIFSIGNALED(status)
                         ? "stopped by signal " + std::to_string(WTERMSIG(status))
                         : "stopped by run-time error " + std::to_string(WEXITSTATUS(status));
-  Say(label + ": not converted: " + how + "; the file is as it was\n");
+  // The stopped run's record puts a rewrite in place back together: old or new, no mix.
+  folder::FinishPendingRewrites();
+  std::string after;
+  const char* state = "whether the file was rewritten cannot be told";
+  if (haveBefore && FileBytes(folderPath, hostName, dosName, after))
+    state = after == before ? "the file is as it was" : "the file had been rewritten before the stop";
+  Say(label + ": not converted: " + how + "; " + state + "\n");
   return false;
 }
 

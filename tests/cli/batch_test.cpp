@@ -257,3 +257,48 @@ TEST(Batch, ADryRunWithTheStandardDescriptorsClosedStillSucceedsAndWritesNothing
     EXPECT_TRUE(Same(StateOf(dir.Path + "/94A.DAT"), before)) << args.back();
   }
 }
+
+TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace to stop a run";
+  const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
+  // The child syncs the new copy, renames it over the roster, then syncs the folder.
+  const struct {
+    const char* When;
+    const char* Said;
+    const std::string& Bytes;
+  } cases[] = {
+      {"1", "the file is as it was", old},
+      {"2", "the file had been rewritten before the stop", converted},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir;
+    dir.Write("94A.DAT", old);
+    ProgramRun r = RunCommandUnder(
+        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+         std::string("inject=fsync:signal=KILL:when=") + c.When},
+        {"--convert", "94A.DAT"}, dir.Path, {"XDG_STATE_HOME=" + dir.Path + "/state"});
+    EXPECT_EQ(r.ExitCode, 1) << c.When;
+    EXPECT_EQ(r.Out, std::string("94A.DAT: not converted: stopped by signal 9; ") + c.Said + "\n")
+        << c.When;
+    EXPECT_EQ(dir.Read("94A.DAT"), c.Bytes) << c.When;
+    // The stopped run's temporary file and record are gone with it.
+    EXPECT_EQ(dir.Names(), (Names{"94A.DAT", "state", "state/nameconv", "state/nameconv/pending"}))
+        << c.When;
+  }
+}
+
+TEST(Batch, WhatTheFolderHasToSayAboutAFileReachesStandardError) {
+  ScratchFolder dir;
+  std::string roster = RosterLine("A01 0001", "Fawnley, P");
+  std::string path = dir.Write("94A.DAT", roster);
+  ASSERT_EQ(link(path.c_str(), (dir.Path + "/94B.DAT").c_str()), 0);
+  // A hard-linked roster is rewritten in place, which needs a record that no state folder
+  // can hold here: it is refused, and why is a note of the run that refused it.
+  ProgramRun r = RunCommand({"--convert", "94A.DAT"}, dir.Path,
+                            {"HOME", "XDG_STATE_HOME=/dev/null/state"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out, "94A.DAT: not converted: read-only or access denied (error 5)\n");
+  EXPECT_NE(r.Err.find("94A.DAT was not rewritten"), std::string::npos) << r.Err;
+  EXPECT_EQ(dir.Read("94A.DAT"), roster);
+}

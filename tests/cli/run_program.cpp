@@ -22,6 +22,12 @@ std::string ReadWhole(const std::string& path) {
 
 ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::string& folder,
                       const std::vector<std::string>& environment) {
+  return RunCommandUnder({}, arguments, folder, environment);
+}
+
+ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
+                           const std::vector<std::string>& arguments, const std::string& folder,
+                           const std::vector<std::string>& environment) {
   ScratchFolder capture;
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
                                   "HOME=/tmp"};
@@ -36,6 +42,7 @@ ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::stri
   }
   std::vector<char*> argv, envp;
   std::string program = NAMECONV_BINARY;
+  for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
   argv.push_back(program.data());
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -54,7 +61,7 @@ ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::stri
     dup2(o, 1);
     dup2(e, 2);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;

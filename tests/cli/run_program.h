@@ -14,6 +14,11 @@ struct ProgramRun {
 ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::string& folder = ".",
                       const std::vector<std::string>& environment = {});
 
+// The same, with the program started by the wrapper command (its full path first).
+ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
+                           const std::vector<std::string>& arguments, const std::string& folder = ".",
+                           const std::vector<std::string>& environment = {});
+
 // A fresh folder that removes itself with everything in it.
 struct ScratchFolder {
   ScratchFolder();
