@@ -2,6 +2,7 @@
 
 #include "platform/windows/win32.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 
@@ -235,7 +236,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
   return all ? 0 : 1;
 }
 
-int ConvertYear(const char (&year)[2], bool dry) {
+int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument) {
   char pattern[8];
   RosterPatternOf(year, pattern);
   std::vector<std::string> names;
@@ -244,7 +245,17 @@ int ConvertYear(const char (&year)[2], bool dry) {
        error = machine::FindNext(record))
     names.push_back(record.Name);
   if (names.empty()) {
-    Say(Stream::Error, std::string("nameconv: no file matches ") + pattern + " here\n");
+    std::string where = "in this folder";
+    if (folderArgument != nullptr) {
+      where = "in '";
+      for (unsigned char c : std::string(folderArgument)) {  // control bytes as \xNN, as on the host
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        where += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, static_cast<char>(c));
+      }
+      where += "'";
+    }
+    Say(Stream::Error, std::string("nameconv: no file matches ") + pattern + " " + where + "\n");
     return 1;
   }
   bool all = true;

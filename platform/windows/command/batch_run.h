@@ -25,8 +25,9 @@ struct NamedFile {
 int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry);
 
 // The same for every file that the picker lists for the year ("YY*.dat") at the top of
-// drive C: (windows::StartFolder made it).
-int ConvertYear(const char (&year)[2], bool dry);
+// drive C: (windows::StartFolder made it); folderArgument named that folder, for the line
+// that says nothing matched (null: the current folder).
+int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument);
 
 // The run for one file: kOneFileRun REPORT-HANDLE DRY FOLDER DOS-NAME LABEL. Reports the
 // outcome through the inherited handle and returns the exit code.
