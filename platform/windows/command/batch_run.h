@@ -29,7 +29,9 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry);
 int ConvertYear(const char (&year)[2], bool dry);
 
 // The run for one file: kOneFileRun REPORT-HANDLE DRY FOLDER DOS-NAME LABEL. Reports the
-// outcome through the inherited handle and returns the exit code.
+// outcome through the inherited handle and returns the exit code. For tests,
+// NAMECONV_TEST_STOP_AT_STEP=N in its environment ends it at the Nth step of its rewrite
+// as a kill would (the step after the last is its report).
 int RunForOneFile(int argc, wchar_t** argv);
 
 // A command line that gives back these arguments as Windows programs split them.
