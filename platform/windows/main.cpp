@@ -88,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
                            "' as drive C: (No such file or directory)\n");
     return 2;
   }
-  if (line.Act == cli::Action::ConvertYear) return wincli::ConvertYear(line.Year, line.DryRun);
+  if (line.Act == cli::Action::ConvertYear) return wincli::ConvertYear(line.Year, line.DryRun, line.Folder);
 
   windows::WhenTheProgramEnds(EchoOutcome);
   if (int code = windows::StartConsole()) return code;

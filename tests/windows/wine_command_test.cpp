@@ -299,7 +299,8 @@ TEST(WineCommand, AYearAndItsDryRunAsTheHosts) {
 
   CommandRun none = dir.Both({"--year=93", season});
   EXPECT_EQ(none.Code, 1);
-  EXPECT_EQ(none.Err, "nameconv: no file matches 93*.dat here\n");
+  EXPECT_EQ(none.Err, "nameconv: no file matches 93*.dat in '" + season + "'\n");
+  EXPECT_EQ(Exe({"--year=93"}, dir.ForExe.At(season)).Err, "nameconv: no file matches 93*.dat in this folder\r\n");
 }
 
 // A read fault once the file is open ends that file's run with the run-time error report;

@@ -2,6 +2,7 @@
 
 #include "platform/windows/win32.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <memory>
 
@@ -294,7 +295,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
   return all ? 0 : 1;
 }
 
-int ConvertYear(const char (&year)[2], bool dry) {
+int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   char pattern[8];
   RosterPatternOf(year, pattern);
   std::vector<std::string> names;
@@ -303,17 +304,29 @@ int ConvertYear(const char (&year)[2], bool dry) {
        error = machine::FindNext(record))
     names.push_back(record.Name);
   if (names.empty()) {
-    Say(Stream::Error, std::string("nameconv: no file matches ") + pattern + " here\n");
+    // The folder named: the user may be anywhere else. Control bytes as \xNN.
+    std::string where = "in this folder";
+    if (folder != nullptr) {
+      where = "in '";
+      for (const char* c = folder; *c != '\0'; ++c) {
+        unsigned char b = static_cast<unsigned char>(*c);
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        where += b < 0x20 || b == 0x7F ? std::string(hex) : std::string(1, *c);
+      }
+      where += "'";
+    }
+    Say(Stream::Error, std::string("nameconv: no file matches ") + pattern + " " + where + "\n");
     return 1;
   }
   bool all = true;
-  std::wstring folder = winfolder::Root;
+  std::wstring root = winfolder::Root;
   for (const std::string& name : names) {
     std::wstring host;
     bool exists = false;
     winfolder::ListedEntry entry;
     if (winfolder::ResolveFinal(name.c_str(), host, exists, entry) != 0 || !exists) host.clear();
-    if (!ConvertOne(name, winfolder::ToWide(name.data(), name.size()), folder, name, host, dry)) all = false;
+    if (!ConvertOne(name, winfolder::ToWide(name.data(), name.size()), root, name, host, dry)) all = false;
   }
   return all ? 0 : 1;
 }

@@ -25,8 +25,8 @@ struct NamedFile {
 int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry);
 
 // The same for every file that the picker lists for the year ("YY*.dat") at the top of
-// drive C: (windows::StartFolder made it).
-int ConvertYear(const char (&year)[2], bool dry);
+// drive C: (windows::StartFolder made it from folder, as given, or null: the current one).
+int ConvertYear(const char (&year)[2], bool dry, const char* folder);
 
 // The run for one file: kOneFileRun REPORT-HANDLE DRY FOLDER DOS-NAME LABEL. Reports the
 // outcome through the inherited handle and returns the exit code. For tests,
