@@ -74,10 +74,13 @@ TEST(OneFileRun, ArgumentsSurviveTheCommandLine) {
 }
 
 TEST(BatchLines, ARunThatStoppedSaysHow) {
-  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 152),
+  using wincli::StoppedFile;
+  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 152, StoppedFile::AsItWas),
             "94A.DAT: not converted: stopped by run-time error 152; the file is as it was\n");
-  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 0xC0000005u),
-            "94A.DAT: not converted: stopped by exception 0xC0000005; the file is as it was\n");
+  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 0xC0000005u, StoppedFile::Rewritten),
+            "94A.DAT: not converted: stopped by exception 0xC0000005; the file had been rewritten before the stop\n");
+  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 101, StoppedFile::Unknown),
+            "94A.DAT: not converted: stopped by run-time error 101; whether the file was rewritten cannot be told\n");
   EXPECT_EQ(wincli::OutcomeLine("X", wincli::kNoDosName, 0, false),
             "X: not converted: the name has no DOS name on drive C:\n");
 }

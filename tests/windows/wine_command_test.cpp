@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,8 +80,11 @@ CommandRun RunProgram(std::vector<std::string> argv, const std::string& folder) 
   return run;
 }
 
-CommandRun Exe(const std::vector<std::string>& arguments, const std::string& folder = "/tmp") {
-  std::vector<std::string> argv{WINE_RUN, NAMECONV_EXE};
+CommandRun Exe(const std::vector<std::string>& arguments, const std::string& folder = "/tmp",
+               const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> argv{"/usr/bin/env"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.insert(argv.end(), {WINE_RUN, NAMECONV_EXE});
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunProgram(argv, folder);
 }
@@ -296,6 +300,7 @@ TEST(WineCommand, AYearAndItsDryRunAsTheHosts) {
   CommandRun none = dir.Both({"--year=93", season});
   EXPECT_EQ(none.Code, 1);
   EXPECT_EQ(none.Err, "nameconv: no file matches 93*.dat in '" + season + "'\n");
+  EXPECT_EQ(Exe({"--year=93"}, dir.ForExe.At(season)).Err, "nameconv: no file matches 93*.dat in this folder\r\n");
 }
 
 // A read fault once the file is open ends that file's run with the run-time error report;
@@ -312,6 +317,70 @@ TEST(WineCommand, AFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
   EXPECT_NE(exe.Out.find("Z:\\proc\\self\\mem: not converted: stopped by run-time error "), std::string::npos) << exe.Out;
   EXPECT_NE(exe.Out.find("\r\n94A.DAT: converted, 1 name field changed\r\n"), std::string::npos) << exe.Out;
   EXPECT_EQ(ReadWhole(dir.At("94A.DAT")), "A01 0001 PFawnley,          40 .245\r\n");
+}
+
+// A run for one file ended at each step of its rewrite in turn (the test hook ends it as
+// a kill would, before the step; the last step is its report): the line says what the
+// file is, the file is whole (old or new, a rewrite in place put back by its journal),
+// and the run leaves neither temporary file nor journal.
+TEST(WineCommand, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
+  SKIP_WITHOUT_WINE();
+  const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
+  const std::string stopped = ": not converted: stopped by exception 0xC000013A; ";
+  const struct {
+    const char* What;
+    std::vector<std::string> Arguments;
+    const char* Label;
+    bool Linked;  // rewritten in place behind a journal
+  } cases[] = {
+      {"replaced", {"--convert", "94A.DAT"}, "94A.DAT", false},
+      {"replaced, by year", {"-y94"}, "94A.DAT", false},
+      {"in place", {"--convert", "94A.DAT"}, "94A.DAT", true},
+  };
+  for (const auto& c : cases) {
+    bool rewrittenSeen = false, finished = false;
+    unsigned asItWas = 0;
+    for (unsigned step = 1; step <= 60 && !finished; ++step) {
+      Scratch dir;
+      WriteWhole(dir.At("94A.DAT"), old);
+      if (c.Linked) {
+        ASSERT_EQ(link(dir.At("94A.DAT").c_str(), dir.At("95TWIN.DAT").c_str()), 0);
+      }
+      CommandRun exe = Exe(c.Arguments, dir.Path, {"NAMECONV_TEST_STOP_AT_STEP=" + std::to_string(step)});
+      std::string where = std::string(c.What) + ", step " + std::to_string(step);
+      std::string bytes = ReadWhole(dir.At("94A.DAT"));
+      if (exe.Code == 0) {  // past the last step: the run was not stopped
+        EXPECT_EQ(exe.Out, std::string(c.Label) + ": converted, 1 name field changed\r\n") << where;
+        EXPECT_EQ(bytes, converted) << where;
+        finished = true;
+      } else if (exe.Out == c.Label + stopped + "the file is as it was\r\n") {
+        EXPECT_EQ(bytes, old) << where;
+        EXPECT_FALSE(rewrittenSeen) << where << ": as it was after a stop that had rewritten it";
+        ++asItWas;
+      } else {
+        EXPECT_EQ(exe.Out, c.Label + stopped + "the file had been rewritten before the stop\r\n") << where;
+        EXPECT_EQ(bytes, converted) << where;
+        rewrittenSeen = true;
+      }
+      EXPECT_EQ(exe.Code, finished ? 0 : 1) << where;
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(dir.Path)) names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> expected =
+          c.Linked ? std::vector<std::string>{"94A.DAT", "95TWIN.DAT"} : std::vector<std::string>{"94A.DAT"};
+      EXPECT_EQ(names, expected) << where;
+      if (c.Linked) {
+        struct stat a {}, b {};
+        lstat(dir.At("94A.DAT").c_str(), &a);
+        lstat(dir.At("95TWIN.DAT").c_str(), &b);
+        EXPECT_EQ(a.st_ino, b.st_ino) << where << ": still one file";
+      }
+    }
+    EXPECT_TRUE(finished) << c.What << ": no run got past the steps";
+    EXPECT_TRUE(rewrittenSeen) << c.What << ": no stop after the rewrite";
+    EXPECT_GE(asItWas, c.Linked ? 8u : 3u) << c.What << ": stops before the rewrite";
+  }
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t cha
   return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
 }
 
-std::string StoppedLine(const std::string& label, uint32_t exitCode) {
+std::string StoppedLine(const std::string& label, uint32_t exitCode, StoppedFile file) {
   std::string how;
   if (exitCode <= 0xFF) {
     how = "stopped by run-time error " + std::to_string(exitCode);
@@ -49,7 +49,10 @@ std::string StoppedLine(const std::string& label, uint32_t exitCode) {
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(exitCode));
     how = std::string("stopped by exception ") + code;
   }
-  return label + ": not converted: " + how + "; the file is as it was\n";
+  const char* state = file == StoppedFile::AsItWas     ? "the file is as it was"
+                      : file == StoppedFile::Rewritten ? "the file had been rewritten before the stop"
+                                                       : "whether the file was rewritten cannot be told";
+  return label + ": not converted: " + how + "; " + state + "\n";
 }
 
 }  // namespace wincli

@@ -17,8 +17,11 @@ std::string ChangeLine(const std::string& label, const NameChange& change);
 // kNoDosName) with the count of name fields that change.
 std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry);
 
+// What a file is after a run for it stopped before its report, as far as can be told.
+enum class StoppedFile { AsItWas, Rewritten, Unknown };
+
 // The line for a run of one file that ended before it reported: a run-time error report
-// (its number as exit code) or an exception (an NTSTATUS code).
-std::string StoppedLine(const std::string& label, uint32_t exitCode);
+// (its number as exit code) or an exception (an NTSTATUS code), and the file's state.
+std::string StoppedLine(const std::string& label, uint32_t exitCode, StoppedFile file);
 
 }  // namespace wincli

@@ -13,6 +13,7 @@
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/folder/dos_paths.h"
 #include "platform/windows/folder/listing.h"
+#include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
 
 namespace wincli {
@@ -78,10 +79,56 @@ HANDLE InheritableCopy(DWORD which) {
   return copy;
 }
 
+// The file's bytes, so that after a run that stopped before its report the line can say
+// whether the file was rewritten. False when they cannot be had (or exceed any heap).
+bool FileBytes(const std::wstring& path, std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  bytes.clear();
+  constexpr size_t kMost = 32u << 20;
+  static char chunk[65536];
+  bool whole = GetFileType(f) == FILE_TYPE_DISK;
+  while (whole) {
+    DWORD n = 0;
+    if (!ReadFile(f, chunk, sizeof chunk, &n, nullptr) || bytes.size() + n > kMost) {
+      whole = false;
+    } else if (n == 0) {
+      break;
+    } else {
+      bytes.append(chunk, n);
+    }
+  }
+  CloseHandle(f);
+  return whole;
+}
+
+// Removes the temporary files that the run with this process id left in the folder.
+void RemoveTemporariesOf(const std::wstring& folder, DWORD pid) {
+  std::wstring pattern = folder + L"\\nameconv-" + std::to_wstring(pid) + L"-*.tmp";
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+  while (FindNextFileW(h, &found));
+  FindClose(h);
+}
+
+// A test's way to end a run for one file as if it were killed: at the nth step of a
+// rewrite, counting the report as the step after the last.
+unsigned StopAtStep() {
+  wchar_t value[16];
+  DWORD n = GetEnvironmentVariableW(L"NAMECONV_TEST_STOP_AT_STEP", value, 16);
+  return n == 0 || n >= 16 ? 0 : static_cast<unsigned>(std::wcstoul(value, nullptr, 10));
+}
+
 // Runs one file's conversion in a run of its own, with folder (no trailing separator:
-// "X:" for a drive's root) as drive C:, and reports it; true when converted.
+// "X:" for a drive's root) as drive C:, and reports it; true when converted. host is
+// the file's path as that run finds it.
 bool ConvertOne(const std::string& label, const std::wstring& labelWide, const std::wstring& folder,
-                const std::string& dosName, bool dry) {
+                const std::string& dosName, const std::wstring& host, bool dry) {
+  std::string before;
+  bool haveBefore = FileBytes(host, before);
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd, writeEnd;
   if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
@@ -129,7 +176,14 @@ bool ConvertOne(const std::string& label, const std::wstring& labelWide, const s
     Out(OutcomeLine(label, report.Outcome, report.Changes, dry));
     return report.Outcome == 0;
   }
-  Out(StoppedLine(label, code));
+  // What the stopped run left: its temporary file, and a rewrite in place that its
+  // journal takes back to the old bytes (undone, never half done).
+  RemoveTemporariesOf(folder, run.dwProcessId);
+  std::string after;
+  StoppedFile state = StoppedFile::Unknown;
+  if (!host.empty() && winfolder::PlayBackJournal(host) && haveBefore && FileBytes(host, after))
+    state = after == before ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+  Out(StoppedLine(label, code, state));
   return false;
 }
 
@@ -142,9 +196,10 @@ std::wstring FullPath(const std::wstring& path) {
   return full;
 }
 
-// The DOS name on drive C: (the file's folder) of the file at the full path, or the
-// DOS error of listing its folder; empty when it has none.
-uint16_t DosNameOf(const std::wstring& folder, const std::wstring& full, std::string& dos) {
+// The DOS name on drive C: (the file's folder) of the file at the full path, and its
+// name on the volume, or the DOS error of listing its folder; empty when it has none.
+uint16_t DosNameOf(const std::wstring& folder, const std::wstring& full, std::string& dos,
+                   std::wstring& host) {
   dos.clear();
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(full.c_str(), &found);  // the name as the volume has it
@@ -153,7 +208,10 @@ uint16_t DosNameOf(const std::wstring& folder, const std::wstring& full, std::st
   std::shared_ptr<const winfolder::Listing> listing;
   if (uint16_t error = winfolder::ListingOf(folder, true, listing)) return error;
   for (const winfolder::ListedEntry& e : listing->Entries)
-    if (e.Host == found.cFileName) dos = e.Dos.Chars;
+    if (e.Host == found.cFileName) {
+      dos = e.Dos.Chars;
+      host = e.Host;
+    }
   return 0;
 }
 
@@ -222,13 +280,14 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     size_t separator = full.find_last_of(L"\\/");
     std::wstring folder = separator == std::wstring::npos ? L"." : full.substr(0, separator);
     std::string dos;
-    uint16_t error = DosNameOf(folder, full, dos);
+    std::wstring host;
+    uint16_t error = DosNameOf(folder, full, dos, host);
     if (error != 0 || dos.empty()) {
       Out(OutcomeLine(file.Label, error != 0 ? error : kNoDosName, 0, dry));
       all = false;
       continue;
     }
-    if (!ConvertOne(file.Label, file.Path, folder, dos, dry)) all = false;
+    if (!ConvertOne(file.Label, file.Path, folder, dos, folder + L"\\" + host, dry)) all = false;
     // The replacement is a new file where it could be made.
     std::string unused;
     if (IdentityOf(full, id, unused)) seen.push_back({id, file.Label});
@@ -236,7 +295,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
   return all ? 0 : 1;
 }
 
-int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument) {
+int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   char pattern[8];
   RosterPatternOf(year, pattern);
   std::vector<std::string> names;
@@ -245,13 +304,15 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument) {
        error = machine::FindNext(record))
     names.push_back(record.Name);
   if (names.empty()) {
+    // The folder named: the user may be anywhere else. Control bytes as \xNN.
     std::string where = "in this folder";
-    if (folderArgument != nullptr) {
+    if (folder != nullptr) {
       where = "in '";
-      for (unsigned char c : std::string(folderArgument)) {  // control bytes as \xNN, as on the host
+      for (const char* c = folder; *c != '\0'; ++c) {
+        unsigned char b = static_cast<unsigned char>(*c);
         char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        where += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, static_cast<char>(c));
+        std::snprintf(hex, sizeof hex, "\\x%02X", b);
+        where += b < 0x20 || b == 0x7F ? std::string(hex) : std::string(1, *c);
       }
       where += "'";
     }
@@ -259,9 +320,14 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument) {
     return 1;
   }
   bool all = true;
-  std::wstring folder = winfolder::Root;
-  for (const std::string& name : names)
-    if (!ConvertOne(name, winfolder::ToWide(name.data(), name.size()), folder, name, dry)) all = false;
+  std::wstring root = winfolder::Root;
+  for (const std::string& name : names) {
+    std::wstring host;
+    bool exists = false;
+    winfolder::ListedEntry entry;
+    if (winfolder::ResolveFinal(name.c_str(), host, exists, entry) != 0 || !exists) host.clear();
+    if (!ConvertOne(name, winfolder::ToWide(name.data(), name.size()), root, name, host, dry)) all = false;
+  }
   return all ? 0 : 1;
 }
 
@@ -273,12 +339,15 @@ int RunForOneFile(int argc, wchar_t** argv) {
   std::string dos = winfolder::ToUtf8(dosWide);
   currentLabel = winfolder::ToUtf8(argv[6]);
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
+  unsigned stopAt = StopAtStep();
+  if (stopAt != 0) winfolder::InjectFailure(stopAt, winfolder::kEndTheRun);
   Report report{3, 0};  // no such folder, unless it can be drive C:
   if (windows::StartFolder(argv[4])) {
     // A real run reports only its outcome line; a dry run shows each change.
     report.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? PrintChange : nullptr, report.Changes);
   }
   windows::AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+  if (stopAt != 0) winfolder::InjectedFailure();  // the step a test can stop at after the rewrite
   DWORD sent = 0;
   bool reported = WriteFile(reportTo, &report, sizeof report, &sent, nullptr) && sent == sizeof report;
   CloseHandle(reportTo);

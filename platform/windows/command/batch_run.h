@@ -25,12 +25,13 @@ struct NamedFile {
 int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry);
 
 // The same for every file that the picker lists for the year ("YY*.dat") at the top of
-// drive C: (windows::StartFolder made it); folderArgument named that folder, for the line
-// that says nothing matched (null: the current folder).
-int ConvertYear(const char (&year)[2], bool dry, const char* folderArgument);
+// drive C: (windows::StartFolder made it from folder, as given, or null: the current one).
+int ConvertYear(const char (&year)[2], bool dry, const char* folder);
 
 // The run for one file: kOneFileRun REPORT-HANDLE DRY FOLDER DOS-NAME LABEL. Reports the
-// outcome through the inherited handle and returns the exit code.
+// outcome through the inherited handle and returns the exit code. For tests,
+// NAMECONV_TEST_STOP_AT_STEP=N in its environment ends it at the Nth step of its rewrite
+// as a kill would (the step after the last is its report).
 int RunForOneFile(int argc, wchar_t** argv);
 
 // A command line that gives back these arguments as Windows programs split them.

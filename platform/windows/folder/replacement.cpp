@@ -161,6 +161,7 @@ void InjectFailure(unsigned nth, uint32_t error) {
 bool InjectedFailure() {
   ++steps;
   if (failAt == 0 || steps != failAt) return false;
+  if (failWith == kEndTheRun) TerminateProcess(GetCurrentProcess(), 0xC000013A);
   SetLastError(failWith);
   return true;
 }

@@ -39,6 +39,8 @@ std::wstring JournalOf(const std::wstring& target);
 // given, as if the system had refused it. 0: no failure. The steps are the Win32 calls
 // that create, write, flush, close, rename and remove files.
 void InjectFailure(unsigned nth, uint32_t error);
+// As the error: the process ends at that step instead (exit code 0xC000013A), as if killed.
+constexpr uint32_t kEndTheRun = 0xFFFFFFFFu;
 // True (with the error set as last error) when this step is the one to fail.
 bool InjectedFailure();
 // Steps taken since InjectFailure was last called.
