@@ -2,28 +2,9 @@
 #include "platform/host/terminal/emulated_pc.h"
 #include "platform/host/terminal/presenter.h"
 #include "platform/machine.h"
+#include "platform/shared/video_memory.h"
 
 using terminal::Pc;
-
-namespace {
-
-uint8_t retraceToggle = 0;
-
-bool Physical(uint16_t segment, uint16_t offset, uint32_t& index) {
-  uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
-  if (address < terminal::kVideoBase || address >= terminal::kVideoBase + terminal::kVideoSize)
-    return false;
-  index = address - terminal::kVideoBase;
-  return true;
-}
-
-void StoreByte(uint32_t index, uint8_t value) {
-  if (index >= terminal::kVideoSize || Pc.VideoMemory[index] == value) return;
-  Pc.VideoMemory[index] = value;
-  Pc.ScreenChanged = true;
-}
-
-}  // namespace
 
 namespace machine {
 
@@ -33,73 +14,33 @@ void GetVideoMode(uint8_t& mode, uint8_t& page) {
 }
 
 void SetVideoMode(uint8_t mode) {
-  bool keep = mode & 0x80;  // bit 7: leave video memory as it is
-  mode &= 0x7F;
-  Pc.Mode = mode;
-  if (!keep) {
-    uint32_t base = mode == 7 ? 0 : 0x8000;
-    for (uint32_t i = base; i < base + 0x8000; i += 2) {
-      Pc.VideoMemory[i] = ' ';
-      Pc.VideoMemory[i + 1] = 0x07;
-    }
-  }
-  for (int p = 0; p < 8; ++p) Pc.CursorRow[p] = Pc.CursorColumn[p] = 0;
-  Pc.CursorStart = mode == 7 ? 0x0B : 0x06;
-  Pc.CursorEnd = mode == 7 ? 0x0C : 0x07;
-  Pc.ScreenChanged = true;
+  video_memory::SetVideoMode(Pc, mode);
   terminal::RedrawEverything();
 }
 
 void GetCursor(uint8_t page, uint8_t& row, uint8_t& column, uint8_t& startLine, uint8_t& endLine) {
-  page &= 7;
-  row = Pc.CursorRow[page];
-  column = Pc.CursorColumn[page];
-  startLine = Pc.CursorStart;
-  endLine = Pc.CursorEnd;
+  video_memory::GetCursor(Pc, page, row, column, startLine, endLine);
 }
 
 void SetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
-  page &= 7;
-  if (Pc.CursorRow[page] == row && Pc.CursorColumn[page] == column) return;
-  Pc.CursorRow[page] = row;
-  Pc.CursorColumn[page] = column;
-  Pc.ScreenChanged = true;
+  video_memory::SetCursorPosition(Pc, page, row, column);
 }
 
-void SetCursorType(uint8_t startLine, uint8_t endLine) {
-  Pc.CursorStart = startLine;
-  Pc.CursorEnd = endLine;
-  Pc.ScreenChanged = true;
-}
+void SetCursorType(uint8_t startLine, uint8_t endLine) { video_memory::SetCursorType(Pc, startLine, endLine); }
 
-// A VGA answers all three adapter questions.
-uint8_t QueryVideoStateSize() { return 0x1C; }
-uint8_t QueryVideoAddressing() { return 0x12; }
-uint16_t QueryEgaInformation(uint16_t) { return 0x0003; }  // colour, 256 KiB
+uint8_t QueryVideoStateSize() { return video_memory::kVideoStateSize; }
+uint8_t QueryVideoAddressing() { return video_memory::kVideoAddressing; }
+uint16_t QueryEgaInformation(uint16_t) { return video_memory::kEgaInformation; }
 
 uint8_t QueryFontRows(uint8_t) { return static_cast<uint8_t>(Pc.Rows - 1); }
 
-uint16_t ReadVideoCell(uint16_t segment, uint16_t offset) {
-  uint32_t i;
-  if (!Physical(segment, offset, i)) return 0xFFFF;  // no memory there: the bus floats
-  uint8_t low = Pc.VideoMemory[i];
-  uint8_t high = i + 1 < terminal::kVideoSize ? Pc.VideoMemory[i + 1] : 0xFF;
-  return static_cast<uint16_t>(low | high << 8);
-}
+uint16_t ReadVideoCell(uint16_t segment, uint16_t offset) { return video_memory::ReadVideoCell(Pc, segment, offset); }
 
 void WriteVideoCell(uint16_t segment, uint16_t offset, uint16_t cell) {
-  uint32_t i;
-  if (!Physical(segment, offset, i)) return;
-  StoreByte(i, static_cast<uint8_t>(cell & 0xFF));
-  StoreByte(i + 1, static_cast<uint8_t>(cell >> 8));
-  terminal::PresentIfDue();
+  if (video_memory::WriteVideoCell(Pc, segment, offset, cell)) terminal::PresentIfDue();
 }
 
-// A VGA has no snow; still, a program that polls the retrace bits must see them change.
-uint8_t ReadCgaStatus() {
-  retraceToggle ^= 0x09;
-  return retraceToggle;
-}
+uint8_t ReadCgaStatus() { return video_memory::ReadCgaStatus(); }
 
 void DisableInterrupts() {}
 void EnableInterrupts() {}
