@@ -48,4 +48,11 @@ bool WriteVideoCell(VideoPc& pc, uint16_t segment, uint16_t offset, uint16_t cel
 // them change.
 uint8_t ReadCgaStatus();
 
+// What a backend that links the video group of machine.h (nameconv_shared_video)
+// gives it: its VideoPc, a full redraw after a mode set, and a frame during long work
+// (when the last one is old enough).
+VideoPc& EmulatedScreen();
+void RedrawEverything();
+void PresentIfDue();
+
 }  // namespace video_memory
