@@ -9,12 +9,7 @@
 
 namespace folder {
 
-using dos_entry::kAttrReadOnly;
-using dos_entry::kAttrHidden;
-using dos_entry::kAttrSystem;
-using dos_entry::kAttrDirectory;
-using dos_entry::kAttrArchive;
-using dos_entry::EntryInfo;
+using namespace dos_entry;  // the attribute bits and EntryInfo
 
 // Local time in DOS's packed form, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time);

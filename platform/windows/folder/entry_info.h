@@ -7,12 +7,7 @@
 
 namespace winfolder {
 
-using dos_entry::kAttrReadOnly;
-using dos_entry::kAttrHidden;
-using dos_entry::kAttrSystem;
-using dos_entry::kAttrDirectory;
-using dos_entry::kAttrArchive;
-using dos_entry::EntryInfo;
+using namespace dos_entry;  // the attribute bits and EntryInfo
 
 // The file's own attributes are DOS's bits (read-only, hidden, system, directory,
 // archive); the rest of Windows' are dropped.
