@@ -31,11 +31,15 @@ void ToFcbName(const char* name, char (&fcb)[11]) {
 
 bool MatchesMask(const char* mask, const char* name) {
   char m[11];
-  char n[11];
   ToFcbName(mask, m);
+  return MatchesFcbMask(m, name);
+}
+
+bool MatchesFcbMask(const char (&mask)[11], const char* name) {
+  char n[11];
   ToFcbName(name, n);
   for (int i = 0; i < 11; ++i)
-    if (m[i] != '?' && m[i] != n[i]) return false;
+    if (mask[i] != '?' && mask[i] != n[i]) return false;
   return true;
 }
 

@@ -9,6 +9,8 @@ void ToFcbName(const char* name, char (&fcb)[11]);
 // The DOS 8.3 wildcard rule: '?' in the mask matches any character or the padding;
 // letters compare without regard to case.
 bool MatchesMask(const char* mask, const char* name);
+// The same with the mask already in FCB form.
+bool MatchesFcbMask(const char (&mask)[11], const char* name);
 
 // The DOS attribute rule: an entry is found only when each of its hidden, system and
 // directory bits is in the requested attribute; read-only and archive never restrict.

@@ -48,14 +48,6 @@ void Load(const machine::SearchRecord& r, SearchState& s) {
   std::memcpy(s.Mask, p, 11);
 }
 
-bool MaskMatches(const char (&mask)[11], const char* name) {
-  char fcb[11];
-  ToFcbName(name, fcb);
-  for (int i = 0; i < 11; ++i)
-    if (mask[i] != '?' && mask[i] != fcb[i]) return false;
-  return true;
-}
-
 // The same test for a table's DOS name, which is upper case and free of wildcards
 // already: it runs for every name of the folder in every search.
 bool MaskMatches(const char (&mask)[11], const DosName& dos) {
@@ -71,17 +63,6 @@ bool MaskMatches(const char (&mask)[11], const DosName& dos) {
   for (; i < 11; ++i)
     if (mask[i] != '?' && mask[i] != ' ') return false;
   return true;
-}
-
-void Fill(machine::SearchRecord& r, const EntryInfo& info, const char* name) {
-  r.Attribute = info.Attribute;
-  r.Time = info.Time;
-  r.Date = info.Date;
-  r.Size = info.Size;
-  size_t n = std::strlen(name);
-  if (n > sizeof r.Name - 1) n = sizeof r.Name - 1;
-  std::memset(r.Name, 0, sizeof r.Name);
-  std::memcpy(r.Name, name, n);
 }
 
 // Whether entry e of the view is found by the search; info is filled when it is.
@@ -128,14 +109,14 @@ uint16_t Step(machine::SearchRecord& record) {
     if (s.Position < 2) {
       name = s.Position == 0 ? "." : "..";
       info = s.Position == 0 ? v.Dot : v.DotDot;
-      if (!MaskMatches(s.Mask, name) || !AttributeAllowed(s.Attribute, info.Attribute)) continue;
+      if (!MatchesFcbMask(s.Mask, name) || !AttributeAllowed(s.Attribute, info.Attribute)) continue;
     } else {
       const NameEntry& e = v.Names.Entries[s.Position - 2];
       name = e.Dos.Chars;
       if (!MaskMatches(s.Mask, e.Dos) || !Describe(v, e, s.Attribute, info)) continue;
     }
     ++s.Position;
-    Fill(record, info, name);
+    dos_entry::FillSearchRecord(record, info, name);
     Store(s, record);
     return 0;
   }

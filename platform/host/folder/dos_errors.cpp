@@ -3,20 +3,15 @@
 #include <cerrno>
 
 #include "platform/machine.h"
+#include "platform/shared/dos_error_mapping.h"
 
 namespace folder {
 
 namespace {
 
-struct ErrnoMapping {
-  int Errno;
-  uint16_t Dos;
-  int8_t DeviceCode;  // -1: not a device failure
-};
-
 // Device codes as the critical-error handler gets them: 2 drive not ready, 0Ah write
 // fault, 0Ch general failure.
-constexpr ErrnoMapping kErrnoTable[] = {
+constexpr dos_error_mapping::ErrorMapping kErrnoTable[] = {
     {ENOENT, kFileNotFound, -1},
     {ENOTDIR, kPathNotFound, -1},
     {ENAMETOOLONG, kPathNotFound, -1},
@@ -42,30 +37,12 @@ constexpr ErrnoMapping kErrnoTable[] = {
     {ENOMEDIUM, kFailedThroughCriticalError, 0x02},
 };
 
-int pendingDeviceCode = -1;
-
 }  // namespace
 
 uint16_t DosErrorFromErrno(int error) {
-  for (const ErrnoMapping& m : kErrnoTable) {
-    if (m.Errno != error) continue;
-    if (m.DeviceCode >= 0) pendingDeviceCode = m.DeviceCode;
-    return m.Dos;
-  }
-  return kGeneralFailure;
-}
-
-int TakePendingDeviceCode() {
-  int code = pendingDeviceCode;
-  pendingDeviceCode = -1;
-  return code;
+  return dos_error_mapping::MapError(kErrnoTable, static_cast<uint32_t>(error));
 }
 
 }  // namespace folder
 
-bool machine::TakeDeviceError(uint8_t& code) {
-  int pending = folder::TakePendingDeviceCode();
-  if (pending < 0) return false;
-  code = static_cast<uint8_t>(pending);
-  return true;
-}
+bool machine::TakeDeviceError(uint8_t& code) { return dos_error_mapping::TakeDeviceError(code); }

@@ -9,48 +9,19 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/shared/dos_path_walk.h"
 
 namespace folder {
-
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
 
 uint16_t ParseDosPath(const char* path, DosPath& parsed) {
   parsed.FolderCount = 0;
   parsed.Last = path;
   parsed.LastLength = 0;
-  size_t length = std::strlen(path);
-  if (length > kMaxDosPath) return kPathNotFound;
-  const char* p = path;
-  if (length >= 2 && p[1] == ':') {
-    if (p[0] != 'C' && p[0] != 'c') return kInvalidDrive;
-    p += 2;
-  }
-  if (IsSeparator(*p)) ++p;  // the root; a relative path starts there too
-  for (;;) {
-    const char* end = p;
-    while (*end != '\0' && !IsSeparator(*end)) ++end;
-    size_t n = static_cast<size_t>(end - p);
-    if (*end == '\0') {
-      parsed.Last = p;
-      parsed.LastLength = n;
-      return 0;
-    }
-    if (n == 1 && p[0] == '.') {
-      // stays in this folder
-    } else if (n == 2 && p[0] == '.' && p[1] == '.') {
-      if (parsed.FolderCount == 0) return kPathNotFound;  // drive C: has nothing above its root
-      --parsed.FolderCount;
-    } else {
-      if (parsed.FolderCount == kMaxPathDepth) return kPathNotFound;
-      if (!NormalizeDosComponent(p, n, parsed.Folders[parsed.FolderCount])) return kPathNotFound;
-      ++parsed.FolderCount;
-    }
-    p = end + 1;
-  }
+  auto enter = [&parsed](const DosName& dos, int depth) -> uint16_t {
+    parsed.Folders[depth] = dos;
+    return 0;
+  };
+  return dos_path_walk::WalkDosPath(path, enter, parsed.FolderCount, parsed.Last, parsed.LastLength);
 }
 
 uint16_t OpenPathFolder(const DosPath& parsed, int& folderFd, int& parentFd) {

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "platform/shared/dos_names.h"
+#include "platform/shared/dos_path_walk.h"
 
 namespace folder {
 
-constexpr int kMaxPathDepth = 32;
-constexpr size_t kMaxDosPath = 127;
+constexpr int kMaxPathDepth = dos_path_walk::kMaxDepth;
+constexpr size_t kMaxDosPath = dos_path_walk::kMaxDosPath;
 
 struct DosPath {
   DosName Folders[kMaxPathDepth];  // from the root, "." and ".." already applied

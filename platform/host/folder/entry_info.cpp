@@ -16,26 +16,13 @@ void ForgetPackedTimes() { lastKnown = false; }
 
 void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time) {
   struct tm t;
-  bool early;
   if (localtime_r(&when, &t) == nullptr) {
-    early = when < 0;
-  } else if (t.tm_year + 1900 < 1980) {
-    early = true;
-  } else if (t.tm_year + 1900 > 2107) {
-    early = false;
-  } else {
-    int seconds = t.tm_sec > 59 ? 59 : t.tm_sec;  // a leap second
-    date = static_cast<uint16_t>(((t.tm_year + 1900 - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
-    time = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (seconds / 2));
+    if (when < 0) dos_entry::PackEarliestDosDateTime(date, time);
+    else dos_entry::PackLatestDosDateTime(date, time);
     return;
   }
-  if (early) {
-    date = (0 << 9) | (1 << 5) | 1;
-    time = 0;
-  } else {
-    date = (127 << 9) | (12 << 5) | 31;
-    time = (23 << 11) | (59 << 5) | 29;
-  }
+  dos_entry::PackDosDateTime(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, date,
+                             time);
 }
 
 void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info) {

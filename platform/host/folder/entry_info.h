@@ -5,20 +5,11 @@
 #include <ctime>
 #include <cstdint>
 
+#include "platform/shared/dos_entry.h"
+
 namespace folder {
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrHidden = 0x02;
-constexpr uint8_t kAttrSystem = 0x04;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
-
-struct EntryInfo {
-  uint8_t Attribute;
-  uint16_t Time;
-  uint16_t Date;
-  uint32_t Size;
-};
+using namespace dos_entry;  // the attribute bits and EntryInfo
 
 // Local time in DOS's packed form, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time);

@@ -16,35 +16,15 @@
 #include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/machine.h"
+#include "platform/shared/dos_handles.h"
 
 namespace folder {
 
-OpenHandle Handles[kFileHandles];
+using namespace dos_handles;
 
 namespace {
 
-constexpr int kStandardHandles = 5;  // CON in, CON out, CON error, AUX, PRN
-bool standardClosed[kStandardHandles];
-
-// Device information words of the standard devices: character device, console
-// input and output on CON; plain character devices on AUX and PRN.
-constexpr uint16_t kStandardInfo[kStandardHandles] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
-constexpr uint16_t kDriveC = 2;
-constexpr uint16_t kNotWritten = 0x40;
-
-int FreeHandle() {
-  for (int i = 0; i < kFileHandles; ++i)
-    if (Handles[i].Use == kHandleFree) return i;
-  return -1;
-}
-
-OpenHandle* FileHandle(uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kFirstFileHandle + kFileHandles) return nullptr;
-  OpenHandle& h = Handles[handle - kFirstFileHandle];
-  return h.Use == kHandleFree ? nullptr : &h;
-}
-
-bool IsOpenStandard(uint16_t handle) { return handle < kStandardHandles && !standardClosed[handle]; }
+HandleTable<int> handles;  // the descriptors of the program's files
 
 bool ReadOnlyFileSystem(int fd) {
   struct statvfs fs;
@@ -71,29 +51,22 @@ bool ChangedSinceRead(const struct stat& now) {
 }
 
 uint16_t Adopt(HandleUse use, int fd, uint8_t access, int replacement, uint16_t& handle) {
-  int slot = FreeHandle();
-  Handles[slot] = OpenHandle{use, fd, access, false, replacement};
-  handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+  handle = handles.Adopt(use, fd, access, replacement);
   return 0;
 }
 
 }  // namespace
 
 void CloseAllHandles() {
-  for (OpenHandle& h : Handles) {
+  for (const OpenHandle<int>& h : handles.Files) {
     if (h.Use == kHandleReplacement) AbandonReplacement(h.Replacement);
-    else if (h.Use == kHandleFile) close(h.Fd);
-    h = OpenHandle{kHandleFree, -1, 0, false, -1};
+    else if (h.Use == kHandleFile) close(h.OsFile);
   }
-  for (bool& closed : standardClosed) closed = false;
+  handles.Reset();
   lastRead.Valid = false;
 }
 
-int OpenFileHandles() {
-  int n = 0;
-  for (const OpenHandle& h : Handles) n += h.Use != kHandleFree;
-  return n;
-}
+int OpenFileHandles() { return handles.OpenFiles(); }
 
 }  // namespace folder
 
@@ -102,7 +75,7 @@ using namespace folder;
 uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   access &= 0x07;  // the sharing bits have no meaning here
   if (access > 2) return kInvalidAccess;
-  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  if (handles.Full()) return kTooManyOpenFiles;
   int folderFd;
   char host[256];
   bool exists;
@@ -146,7 +119,7 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
 }
 
 uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
-  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  if (handles.Full()) return kTooManyOpenFiles;
   int folderFd;
   char host[256];
   bool exists;
@@ -193,13 +166,13 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
 
 uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
-  if (IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
-  OpenHandle* h = FileHandle(handle);
+  if (handles.IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
+  OpenHandle<int>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
   if (h->Access == 1) return kAccessDenied;
   char* p = static_cast<char*>(buffer);
   while (done < count) {
-    ssize_t n = read(h->Fd, p + done, count - done);
+    ssize_t n = read(h->OsFile, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno);
     if (n == 0) break;
@@ -210,24 +183,24 @@ uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16
 
 uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
-  if (IsOpenStandard(handle)) {
+  if (handles.IsOpenStandard(handle)) {
     if (handle == 1 || handle == 2) WriteStandardOutput(static_cast<const char*>(buffer), count);
     done = count;  // AUX and PRN take everything and keep nothing
     return 0;
   }
-  OpenHandle* h = FileHandle(handle);
+  OpenHandle<int>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
   if (h->Access == 0) return kAccessDenied;
   h->Written = true;
   if (count == 0) {
     // DOS cuts (or extends) the file at the current position on a write of nothing.
-    off_t at = lseek(h->Fd, 0, SEEK_CUR);
-    if (at < 0 || ftruncate(h->Fd, at) != 0) return DosErrorFromErrno(errno);
+    off_t at = lseek(h->OsFile, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(h->OsFile, at) != 0) return DosErrorFromErrno(errno);
     return 0;
   }
   const char* p = static_cast<const char*>(buffer);
   while (done < count) {
-    ssize_t n = write(h->Fd, p + done, count - done);
+    ssize_t n = write(h->OsFile, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n > 0) {
       done = static_cast<uint16_t>(done + n);
@@ -243,25 +216,14 @@ uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count,
 }
 
 uint16_t machine::CloseFile(uint16_t handle) {
-  if (IsOpenStandard(handle)) {
-    standardClosed[handle] = true;
-    return 0;
-  }
-  OpenHandle* h = FileHandle(handle);
+  if (handles.CloseStandard(handle)) return 0;
+  OpenHandle<int>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
-  OpenHandle closing = *h;
-  *h = OpenHandle{kHandleFree, -1, 0, false, -1};
+  OpenHandle<int> closing = handles.Release(*h);
   if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
-  return close(closing.Fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  return close(closing.OsFile) == 0 ? 0 : DosErrorFromErrno(errno);
 }
 
 uint16_t machine::GetDeviceInformation(uint16_t handle, uint16_t& info) {
-  if (IsOpenStandard(handle)) {
-    info = kStandardInfo[handle];
-    return 0;
-  }
-  OpenHandle* h = FileHandle(handle);
-  if (!h) return kInvalidHandle;
-  info = static_cast<uint16_t>(kDriveC | (h->Written ? 0 : kNotWritten));
-  return 0;
+  return handles.DeviceInformation(handle, info) ? 0 : kInvalidHandle;
 }

@@ -3,22 +3,15 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/shared/video_memory.h"
+
 namespace terminal {
 
-// Physical B0000h to C7FFFh: every offset of segments B000h and B800h, overlapping as on
-// a PC (B000:8000 is B800:0000).
-constexpr uint32_t kVideoBase = 0xB0000;
-constexpr uint32_t kVideoSize = 0x18000;
+using video_memory::kVideoBase;
+using video_memory::kVideoSize;
 
-struct EmulatedPc {
-  uint8_t VideoMemory[kVideoSize];
-  uint8_t Mode = 3;
-  uint8_t Rows = 25;  // text rows, from the terminal's height at start-up
-  uint8_t CursorRow[8] = {};
-  uint8_t CursorColumn[8] = {};
-  uint8_t CursorStart = 0x06;  // CH as last set (bit 5: off)
-  uint8_t CursorEnd = 0x07;
-  bool ScreenChanged = true;  // a visible cell or the cursor changed since the last frame
+// Rows: from the terminal's height at start-up.
+struct EmulatedPc : video_memory::VideoPc {
   bool ToneOn = false;
   bool BellPending = false;
 };

@@ -85,19 +85,6 @@ void ShowCursor() {
 
 }  // namespace
 
-void ResetVideo(uint8_t mode) {
-  Pc.Mode = mode;
-  uint32_t base = mode == 7 ? 0 : 0x8000;
-  for (uint32_t i = base; i < base + 0x8000; i += 2) {
-    Pc.VideoMemory[i] = ' ';
-    Pc.VideoMemory[i + 1] = 0x07;
-  }
-  for (int p = 0; p < 8; ++p) Pc.CursorRow[p] = Pc.CursorColumn[p] = 0;
-  Pc.CursorStart = mode == 7 ? 0x0B : 0x06;
-  Pc.CursorEnd = mode == 7 ? 0x0C : 0x07;
-  Pc.ScreenChanged = true;
-}
-
 int StartConsole() {
   input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
@@ -124,7 +111,7 @@ int StartConsole() {
   const char* noColor = getenv("NO_COLOR");
   mono = noColor && noColor[0] != '\0';
   Pc.Rows = static_cast<uint8_t>(rows);
-  ResetVideo(mono ? 7 : 3);
+  video_memory::ResetVideo(Pc, mono ? 7 : 3);
   ResetPointer(Mouse, rows);
 
   screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

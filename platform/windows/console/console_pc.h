@@ -4,36 +4,24 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/shared/video_memory.h"
 #include "platform/windows/console/mouse_pointer.h"
 
 namespace wincon {
 
-// Physical B0000h to C7FFFh: every offset of segments B000h and B800h, overlapping as on
-// a PC (B000:8000 is B800:0000).
-constexpr uint32_t kVideoBase = 0xB0000;
-constexpr uint32_t kVideoSize = 0x18000;
+using video_memory::kVideoBase;
+using video_memory::kVideoSize;
 constexpr int kColumns = 80;
 constexpr int kMaxRows = 200;
 
-struct ConsolePc {
-  uint8_t VideoMemory[kVideoSize];
-  uint8_t Mode = 3;
-  uint8_t Rows = 25;  // from the console window's height at start-up
-  uint8_t CursorRow[8] = {};
-  uint8_t CursorColumn[8] = {};
-  uint8_t CursorStart = 0x06;  // CH as last set (bit 5: off)
-  uint8_t CursorEnd = 0x07;
-  bool ScreenChanged = true;
+// Rows: from the console window's height at start-up.
+struct ConsolePc : video_memory::VideoPc {
   bool ToneOn = false;
   bool BellPending = false;  // a tone began: the console's bell rings with the next frame
 };
 
 extern ConsolePc Pc;
 extern MousePointer Mouse;
-
-// Blanks the mode's 32 KiB in grey on black and puts the cursor at the top left in the
-// mode's shape.
-void ResetVideo(uint8_t mode);
 
 // Takes the console over: the program's own screen buffer made active, the input modes
 // set (mouse on, quick-edit off), the control handler installed. On failure it has

@@ -49,23 +49,6 @@ void Load(const machine::SearchRecord& r, SearchState& s) {
   std::memcpy(s.Mask, r.Reserved + 9, 11);
 }
 
-bool MaskMatches(const char (&mask)[11], const char* name) {
-  char fcb[11];
-  ToFcbName(name, fcb);
-  for (int i = 0; i < 11; ++i)
-    if (mask[i] != '?' && mask[i] != fcb[i]) return false;
-  return true;
-}
-
-void Fill(machine::SearchRecord& r, const EntryInfo& info, const char* name) {
-  r.Attribute = info.Attribute;
-  r.Time = info.Time;
-  r.Date = info.Date;
-  r.Size = info.Size;
-  std::memset(r.Name, 0, sizeof r.Name);
-  std::strncpy(r.Name, name, sizeof r.Name - 1);
-}
-
 EntryInfo Describe(const ListedEntry& e) {
   EntryInfo info;
   info.Attribute = DosAttribute(e.Attributes);
@@ -100,16 +83,16 @@ uint16_t Step(machine::SearchRecord& record) {
     if (s.Position < 2) {
       name = s.Position == 0 ? "." : "..";
       info = s.Position == 0 ? search.Dot : search.DotDot;
-      if (!MaskMatches(s.Mask, name)) continue;
+      if (!MatchesFcbMask(s.Mask, name)) continue;
     } else {
       const ListedEntry& e = listing.Entries[s.Position - 2];
       name = e.Dos.Chars;
-      if (!MaskMatches(s.Mask, name)) continue;
+      if (!MatchesFcbMask(s.Mask, name)) continue;
       info = Describe(e);
     }
     if (!AttributeAllowed(s.Attribute, info.Attribute)) continue;
     ++s.Position;
-    Fill(record, info, name);
+    dos_entry::FillSearchRecord(record, info, name);
     Store(s, record);
     return 0;
   }

@@ -3,20 +3,15 @@
 #include "platform/windows/win32.h"
 
 #include "platform/machine.h"
+#include "platform/shared/dos_error_mapping.h"
 
 namespace winfolder {
 
 namespace {
 
-struct ErrorMapping {
-  DWORD Windows;
-  uint16_t Dos;
-  int8_t DeviceCode;  // -1: not a device failure
-};
-
 // Device codes as the critical-error handler gets them: 0 write-protected, 2 drive not
 // ready, 0Ah write fault, 0Bh read fault, 0Ch general failure.
-constexpr ErrorMapping kErrorTable[] = {
+constexpr dos_error_mapping::ErrorMapping kErrorTable[] = {
     {ERROR_FILE_NOT_FOUND, kFileNotFound, -1},
     {ERROR_PATH_NOT_FOUND, kPathNotFound, -1},
     {ERROR_INVALID_NAME, kPathNotFound, -1},
@@ -51,30 +46,10 @@ constexpr ErrorMapping kErrorTable[] = {
     {ERROR_SECTOR_NOT_FOUND, kFailedThroughCriticalError, 0x08},
 };
 
-int pendingDeviceCode = -1;
-
 }  // namespace
 
-uint16_t DosErrorFromWindows(uint32_t error) {
-  for (const ErrorMapping& m : kErrorTable) {
-    if (m.Windows != error) continue;
-    if (m.DeviceCode >= 0) pendingDeviceCode = m.DeviceCode;
-    return m.Dos;
-  }
-  return kGeneralFailure;
-}
-
-int TakePendingDeviceCode() {
-  int code = pendingDeviceCode;
-  pendingDeviceCode = -1;
-  return code;
-}
+uint16_t DosErrorFromWindows(uint32_t error) { return dos_error_mapping::MapError(kErrorTable, error); }
 
 }  // namespace winfolder
 
-bool machine::TakeDeviceError(uint8_t& code) {
-  int pending = winfolder::TakePendingDeviceCode();
-  if (pending < 0) return false;
-  code = static_cast<uint8_t>(pending);
-  return true;
-}
+bool machine::TakeDeviceError(uint8_t& code) { return dos_error_mapping::TakeDeviceError(code); }

@@ -3,20 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/shared/dos_entry.h"
+
 namespace winfolder {
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrHidden = 0x02;
-constexpr uint8_t kAttrSystem = 0x04;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
-
-struct EntryInfo {
-  uint8_t Attribute;
-  uint16_t Time;
-  uint16_t Date;
-  uint32_t Size;
-};
+using namespace dos_entry;  // the attribute bits and EntryInfo
 
 // The file's own attributes are DOS's bits (read-only, hidden, system, directory,
 // archive); the rest of Windows' are dropped.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/shared/dos_handles.h"
 #include "platform/shared/dos_names.h"
 #include "platform/windows/folder/dos_errors.h"
 #include "platform/windows/folder/dos_paths.h"
@@ -13,48 +14,14 @@
 
 namespace winfolder {
 
+using namespace dos_handles;
+
 namespace {
 
-enum HandleUse : uint8_t { kHandleFree, kHandleFile, kHandleReplacement };
-
-struct OpenHandle {
-  HandleUse Use = kHandleFree;
-  HANDLE File = INVALID_HANDLE_VALUE;
-  uint8_t Access = 0;    // 0 read, 1 write, 2 both
-  bool Written = false;  // since it was opened (device information bit 6 clear)
-  int Replacement = -1;  // the rewrite behind a created file
-};
-
-constexpr int kFirstFileHandle = 5;
-constexpr int kFileHandles = 15;  // handles 5 to 19, as with FILES=20
-constexpr int kStandardHandles = 5;  // CON in, CON out, CON error, AUX, PRN
-OpenHandle handles[kFileHandles];
-bool standardClosed[kStandardHandles];
-
-// Device information words of the standard devices: character device, console input
-// and output on CON; plain character devices on AUX and PRN.
-constexpr uint16_t kStandardInfo[kStandardHandles] = {0x80D3, 0x80D3, 0x80D3, 0x80C0, 0xA8C0};
-constexpr uint16_t kDriveC = 2;
-constexpr uint16_t kNotWritten = 0x40;
-
-int FreeHandle() {
-  for (int i = 0; i < kFileHandles; ++i)
-    if (handles[i].Use == kHandleFree) return i;
-  return -1;
-}
-
-OpenHandle* FileHandle(uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kFirstFileHandle + kFileHandles) return nullptr;
-  OpenHandle& h = handles[handle - kFirstFileHandle];
-  return h.Use == kHandleFree ? nullptr : &h;
-}
-
-bool IsOpenStandard(uint16_t handle) { return handle < kStandardHandles && !standardClosed[handle]; }
+HandleTable<HANDLE> handles;  // the Win32 handles of the program's files
 
 uint16_t Adopt(HandleUse use, HANDLE file, uint8_t access, int replacement, uint16_t& handle) {
-  int slot = FreeHandle();
-  handles[slot] = OpenHandle{use, file, access, false, replacement};
-  handle = static_cast<uint16_t>(kFirstFileHandle + slot);
+  handle = handles.Adopt(use, file, access, replacement);
   return 0;
 }
 
@@ -65,19 +32,14 @@ bool IsDiskFull(DWORD e) { return e == ERROR_DISK_FULL || e == ERROR_HANDLE_DISK
 }  // namespace
 
 void CloseAllHandles() {
-  for (OpenHandle& h : handles) {
+  for (const OpenHandle<HANDLE>& h : handles.Files) {
     if (h.Use == kHandleReplacement) AbandonReplacement(h.Replacement);
-    else if (h.Use == kHandleFile) CloseHandle(h.File);
-    h = OpenHandle{};
+    else if (h.Use == kHandleFile) CloseHandle(h.OsFile);
   }
-  for (bool& closed : standardClosed) closed = false;
+  handles.Reset();
 }
 
-int OpenFileHandles() {
-  int n = 0;
-  for (const OpenHandle& h : handles) n += h.Use != kHandleFree;
-  return n;
-}
+int OpenFileHandles() { return handles.OpenFiles(); }
 
 }  // namespace winfolder
 
@@ -86,7 +48,7 @@ using namespace winfolder;
 uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   access &= 0x07;  // the sharing bits have no meaning here
   if (access > 2) return kInvalidAccess;
-  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  if (handles.Full()) return kTooManyOpenFiles;
   std::wstring host;
   bool exists;
   ListedEntry entry;
@@ -106,7 +68,7 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
 }
 
 uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
-  if (FreeHandle() < 0) return kTooManyOpenFiles;
+  if (handles.Full()) return kTooManyOpenFiles;
   std::wstring host;
   bool exists;
   ListedEntry entry;
@@ -133,14 +95,14 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
 
 uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
-  if (IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
-  OpenHandle* h = FileHandle(handle);
+  if (handles.IsOpenStandard(handle)) return 0;  // the keyboard is read through the BIOS, not here
+  OpenHandle<HANDLE>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
   if (h->Access == 1) return kAccessDenied;
   char* p = static_cast<char*>(buffer);
   while (done < count) {
     DWORD n = 0;
-    if (!::ReadFile(h->File, p + done, count - done, &n, nullptr)) return LastDosError();
+    if (!::ReadFile(h->OsFile, p + done, count - done, &n, nullptr)) return LastDosError();
     if (n == 0) break;
     done = static_cast<uint16_t>(done + n);
   }
@@ -149,19 +111,19 @@ uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16
 
 uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count, uint16_t& done) {
   done = 0;
-  if (IsOpenStandard(handle)) {
+  if (handles.IsOpenStandard(handle)) {
     if (handle == 1 || handle == 2) WriteStandardOutput(static_cast<const char*>(buffer), count);
     done = count;  // AUX and PRN take everything and keep nothing
     return 0;
   }
-  OpenHandle* h = FileHandle(handle);
+  OpenHandle<HANDLE>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
   if (h->Access == 0) return kAccessDenied;
   h->Written = true;
   bool replacing = h->Use == kHandleReplacement;
   if (count == 0) {
     // DOS cuts (or extends) the file at the current position on a write of nothing.
-    if ((replacing && InjectedFailure()) || !SetEndOfFile(h->File)) {
+    if ((replacing && InjectedFailure()) || !SetEndOfFile(h->OsFile)) {
       uint16_t error = LastDosError();
       if (replacing) NoteWriteFailure(h->Replacement, error);
       return error;
@@ -171,7 +133,7 @@ uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count,
   const char* p = static_cast<const char*>(buffer);
   while (done < count) {
     DWORD n = 0;
-    bool ok = !(replacing && InjectedFailure()) && ::WriteFile(h->File, p + done, count - done, &n, nullptr);
+    bool ok = !(replacing && InjectedFailure()) && ::WriteFile(h->OsFile, p + done, count - done, &n, nullptr);
     if (ok && n > 0) {
       done = static_cast<uint16_t>(done + n);
       continue;
@@ -186,25 +148,14 @@ uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count,
 }
 
 uint16_t machine::CloseFile(uint16_t handle) {
-  if (IsOpenStandard(handle)) {
-    standardClosed[handle] = true;
-    return 0;
-  }
-  OpenHandle* h = FileHandle(handle);
+  if (handles.CloseStandard(handle)) return 0;
+  OpenHandle<HANDLE>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
-  OpenHandle closing = *h;
-  *h = OpenHandle{};
+  OpenHandle<HANDLE> closing = handles.Release(*h);
   if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
-  return CloseHandle(closing.File) ? 0 : LastDosError();
+  return CloseHandle(closing.OsFile) ? 0 : LastDosError();
 }
 
 uint16_t machine::GetDeviceInformation(uint16_t handle, uint16_t& info) {
-  if (IsOpenStandard(handle)) {
-    info = kStandardInfo[handle];
-    return 0;
-  }
-  OpenHandle* h = FileHandle(handle);
-  if (!h) return kInvalidHandle;
-  info = static_cast<uint16_t>(kDriveC | (h->Written ? 0 : kNotWritten));
-  return 0;
+  return handles.DeviceInformation(handle, info) ? 0 : kInvalidHandle;
 }
