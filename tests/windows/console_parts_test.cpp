@@ -95,6 +95,20 @@ TEST(MousePointer, MovementsMoveTheVirtualPointerByTheirDeltaFromWhereItWasPlace
   EXPECT_EQ(m.Y, 199);
 }
 
+TEST(MousePointer, ResetGivesTheTextModeRangeAndCentresThePointer) {
+  const struct {
+    int Rows, MaxY, Y;
+  } cases[] = {{10, 199, 100}, {12, 199, 100}, {25, 199, 100}, {50, 399, 200}};
+  for (const auto& c : cases) {
+    wincon::MousePointer m;
+    wincon::ResetPointer(m, c.Rows);
+    EXPECT_EQ(m.MaxX, 639) << c.Rows;
+    EXPECT_EQ(m.MaxY, c.MaxY) << c.Rows;
+    EXPECT_EQ(m.X, 320) << c.Rows;
+    EXPECT_EQ(m.Y, c.Y) << c.Rows;
+  }
+}
+
 TEST(MousePointer, PressesAreCountedAndAQuickClickShowsInTheNextRead) {
   wincon::MousePointer m;
   wincon::ResetPointer(m, 25);

@@ -382,6 +382,29 @@ TEST(WineEndToEnd, TheScreenIsTheWindowsHeightAndEightyColumns) {
   }
 }
 
+// The mouse driver's range stays the text mode's 200 pixels on a low window: cut to its
+// rows, the pointer that the key reader re-centres would land beyond the "up" threshold
+// at every call, and the picker would take no key.
+TEST(WineEndToEnd, LowWindowsTakeKeysInThePicker) {
+  SKIP_WITHOUT_WINE();
+  for (int rows : {10, 12}) {
+    WineConverter r(rows, 80);
+    ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+    r.Session.Type("94");
+    auto shows = [&](const std::string& text) {
+      return r.Session.WaitUntil([&] { return r.Screen().Dump().find(text) != std::string::npos; }, 15000);
+    };
+    ASSERT_TRUE(shows("94BRAVO.DAT")) << r.Screen().Dump();
+    r.Session.Type("\x1b[B\r");
+    ASSERT_TRUE(shows(kExitPrompt)) << rows << " rows\n" << r.Screen().Dump();
+    EXPECT_NE(r.Screen().Dump().find(kConvertedLine), std::string::npos) << r.Screen().Dump();
+    r.Session.Type("\r");
+    ASSERT_TRUE(r.Session.WaitForExit(15000)) << r.Screen().Dump();
+    EXPECT_EQ(r.Session.ExitCode(), 0);
+    EXPECT_NE(r.Folder.File("94ALPHA.DAT"), kRoster) << rows << " rows";
+  }
+}
+
 TEST(WineEndToEnd, TheFolderArgumentBecomesDriveC) {
   SKIP_WITHOUT_WINE();
   {

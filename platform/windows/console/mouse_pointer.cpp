@@ -16,10 +16,13 @@ constexpr uint32_t kWheeled = 4, kHorizontalWheeled = 8;
 }  // namespace
 
 void ResetPointer(MousePointer& m, int rows) {
+  // A DOS driver's text-mode range: 640 by 200 pixels, taller only for more than 25 rows.
+  // The reader centres the pointer at row 13; a range cut to fewer rows would put it
+  // beyond the "up" threshold at every call.
   m.MaxX = 639;
-  m.MaxY = rows * 8 - 1;
-  m.X = 320;
-  m.Y = rows * 4;
+  m.MaxY = (rows > 25 ? rows * 8 : 200) - 1;
+  m.X = (m.MaxX + 1) / 2;
+  m.Y = (m.MaxY + 1) / 2;
   for (uint16_t& p : m.Presses) p = 0;
   m.Latched = 0;
 }
