@@ -307,6 +307,26 @@ TEST(WineEndToEnd, MouseMovementMovesTheHighlightAndTheLeftButtonChooses) {
   EXPECT_NE(r.Folder.File("94ALPHA.DAT"), kRoster);
 }
 
+// A click made while the year is typed is over before the picker starts: the picker
+// waits for its own keys.
+TEST(WineEndToEnd, AClickBeforeThePickerChoosesNothing) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r;
+  ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+  r.Inject({"press:39:11:1", "press:39:11:0"});
+  r.Session.Type("9");
+  r.Session.Pump(300);
+  r.Session.Type("4");
+  ASSERT_TRUE(r.Shows(5, "C:\\94*.dat", 15)) << r.Screen().Dump();
+  ASSERT_TRUE(r.WaitHighlighted(1)) << r.Screen().Dump();
+  r.Session.Pump(1500);
+  EXPECT_EQ(r.Screen().Dump().find(kExitPrompt), std::string::npos) << "chosen by the old click\n" << r.Screen().Dump();
+  r.Session.Type("\x1b");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+}
+
 TEST(WineEndToEnd, TheRightButtonCancels) {
   SKIP_WITHOUT_WINE();
   WineConverter r;
