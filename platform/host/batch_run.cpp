@@ -25,6 +25,7 @@
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
+#include "platform/shared/shown_bytes.h"
 
 namespace host {
 namespace {
@@ -49,36 +50,20 @@ void Say(const std::string& line) {
   }
 }
 
-// A field's bytes between quotes; bytes that could be taken for terminal controls or
-// that are not ASCII are shown as \xNN.
+// A field's bytes between quotes, each shown by the field rule.
 std::string Quoted(const char* chars, unsigned length) {
   std::string s = "\"";
-  for (unsigned i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(chars[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
+  char shown[4];
+  for (unsigned i = 0; i < length; ++i)
+    s.append(shown, ShowByte(static_cast<uint8_t>(chars[i]), ShowRule::Field, shown));
   return s + "\"";
 }
 
-// A host file name for a report line: control bytes, which a terminal would obey and a
-// line end would split the line at, are shown as \xNN; other bytes pass as they are.
+// A host file name for a report line, shown by the name rule.
 std::string Shown(const std::string& name) {
   std::string s;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
+  char shown[4];
+  for (unsigned char c : name) s.append(shown, ShowByte(c, ShowRule::Name, shown));
   return s;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/shared/shown_bytes.h"
+
 namespace host {
 namespace {
 
@@ -17,14 +19,9 @@ bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
 // The folder as given, control bytes shown as \xNN (it may be a hostile name from a glob).
 bool RefuseFolder(const char* folder, const char* why) {
   std::fputs("nameconv: cannot use '", stderr);
-  for (const char* p = folder; *p != '\0'; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7F) {
-      std::fprintf(stderr, "\\x%02X", c);
-    } else {
-      std::fputc(c, stderr);
-    }
-  }
+  char shown[4];
+  for (const char* p = folder; *p != '\0'; ++p)
+    std::fwrite(shown, 1, ShowByte(static_cast<uint8_t>(*p), ShowRule::Name, shown), stderr);
   std::fprintf(stderr, "' as drive C: (%s)\n", why);
   return false;
 }

@@ -1,5 +1,7 @@
 #include "platform/shared/command_line.h"
 
+#include "platform/shared/shown_bytes.h"
+
 namespace cli {
 namespace {
 
@@ -117,16 +119,10 @@ void Append(char* out, size_t capacity, size_t& length, const char* s) {
 // An argument as given, but with control bytes as \xNN: it may be a hostile file name
 // from a glob, which the terminal showing the message would otherwise obey.
 void AppendShown(char* out, size_t capacity, size_t& length, const char* s) {
-  static const char kHex[] = "0123456789ABCDEF";
+  char shown[4];
   for (; *s != '\0'; ++s) {
-    unsigned char c = static_cast<unsigned char>(*s);
-    if (c >= 0x20 && c != 0x7F) {
-      char one[2] = {*s, '\0'};
-      Append(out, capacity, length, one);
-    } else {
-      char hex[5] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF], '\0'};
-      Append(out, capacity, length, hex);
-    }
+    unsigned n = ShowByte(static_cast<uint8_t>(*s), ShowRule::Name, shown);
+    for (unsigned i = 0; i < n && length + 1 < capacity; ++i) out[length++] = shown[i];
   }
 }
 

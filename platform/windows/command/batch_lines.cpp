@@ -2,21 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/shared/shown_bytes.h"
+
 namespace wincli {
 namespace {
 
 std::string Quoted(const char* chars, unsigned length) {
   std::string s = "\"";
-  for (unsigned i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(chars[i]);
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      s += hex;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
+  char shown[4];
+  for (unsigned i = 0; i < length; ++i)
+    s.append(shown, ShowByte(static_cast<uint8_t>(chars[i]), ShowRule::Field, shown));
   return s + "\"";
 }
 

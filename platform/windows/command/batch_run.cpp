@@ -11,6 +11,7 @@
 #include "platform/windows/command/batch_lines.h"
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
+#include "platform/shared/shown_bytes.h"
 #include "platform/windows/folder/dos_paths.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/folder/replacement.h"
@@ -308,12 +309,9 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     std::string where = "in this folder";
     if (folder != nullptr) {
       where = "in '";
-      for (const char* c = folder; *c != '\0'; ++c) {
-        unsigned char b = static_cast<unsigned char>(*c);
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", b);
-        where += b < 0x20 || b == 0x7F ? std::string(hex) : std::string(1, *c);
-      }
+      char shown[4];
+      for (const char* c = folder; *c != '\0'; ++c)
+        where.append(shown, ShowByte(static_cast<uint8_t>(*c), ShowRule::Name, shown));
       where += "'";
     }
     Say(Stream::Error, std::string("nameconv: no file matches ") + pattern + " " + where + "\n");
