@@ -130,7 +130,11 @@ std::vector<Call> RewriteCalls(const std::string& traceFile) {
     if (line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0 || paren == std::string::npos) continue;
     std::string name = line.substr(0, paren);
     int occurrence = ++seen[name];
-    if (inRewrite && name != "exit_group") calls.push_back({name, occurrence, line});  // the rewrite is over by then
+    // The allocator's calls change nothing on disk, and under a sanitizer how many there
+    // are differs from run to run, so a kill at "the nth mmap" may never come.
+    bool memory = name == "mmap" || name == "munmap" || name == "mremap" || name == "brk" ||
+                  name == "mprotect" || name == "madvise";
+    if (inRewrite && !memory && name != "exit_group") calls.push_back({name, occurrence, line});  // the rewrite is over by then
     if (line.find("nameconv-rewrite-begins") != std::string::npos) inRewrite = true;
   }
   return calls;
