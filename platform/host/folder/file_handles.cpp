@@ -12,6 +12,7 @@
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
@@ -39,15 +40,10 @@ struct ReadStamp {
 };
 ReadStamp lastRead;
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
+// The same file as last read, but changed since.
 bool ChangedSinceRead(const struct stat& now) {
   const struct stat& then = lastRead.Then;
-  return lastRead.Valid && now.st_dev == then.st_dev && now.st_ino == then.st_ino &&
-         (now.st_size != then.st_size || now.st_nlink != then.st_nlink || !SameTime(now.st_mtim, then.st_mtim) ||
-          !SameTime(now.st_ctim, then.st_ctim));
+  return lastRead.Valid && now.st_dev == then.st_dev && now.st_ino == then.st_ino && !UnchangedFile(then, now);
 }
 
 uint16_t Adopt(HandleUse use, int fd, uint8_t access, int replacement, uint16_t& handle) {
@@ -143,15 +139,10 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
       return kSharingViolation;
     }
     if (ChangedSinceRead(st)) {
-      char file[400], note[600];
-      DescribePath(realFd, realName, file, sizeof file);
-      std::snprintf(note, sizeof note,
-                    "nameconv: %s was not rewritten: another program changed it after it was read; it stays as that "
-                    "program left it",
-                    file);
-      NoteForUser(note);
+      uint16_t refused =
+          RefuseRewrite(realFd, realName, "another program changed it after it was read; it stays as that program left it");
       close(realFd);
-      return kAccessDenied;
+      return refused;
     }
   } else {
     realFd = folderFd;

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/leftovers.h"
 #include "platform/host/host.h"
 
@@ -27,10 +28,6 @@ uint32_t useCounter = 0;
 
 // A change this close to the reading may share its timestamp with a later one.
 constexpr time_t kTimestampDoubt = 2;  // FAT keeps times in steps of 2 s
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 bool Before(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);

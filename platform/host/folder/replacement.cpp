@@ -12,6 +12,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/user_notes.h"
 
@@ -76,27 +77,10 @@ void Finish(Replacement& r) {
   r.Record.Fd = -1;
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The file is still the one the replacement began with, as it was then: another
-// program's bytes written since (the game saving it, an editor) must not be lost.
-bool UnchangedSinceBegun(const Replacement& r, const struct stat& now) {
-  return now.st_dev == r.Old.st_dev && now.st_ino == r.Old.st_ino && now.st_size == r.Old.st_size &&
-         now.st_nlink == r.Old.st_nlink && SameTime(now.st_mtim, r.Old.st_mtim) &&
-         SameTime(now.st_ctim, r.Old.st_ctim);
-}
-
 uint16_t RefuseChanged(const Replacement& r) {
-  char file[400], note[600];
-  DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
-  std::snprintf(note, sizeof note,
-                "nameconv: %s was not rewritten: another program changed or replaced it while it was converted; it "
-                "stays as that program left it",
-                file);
-  NoteForUser(note);
-  return kAccessDenied;
+  return RefuseRewrite(r.FolderFd, r.TargetName,
+                       "another program changed or replaced it while it was converted; it stays as that program "
+                       "left it");
 }
 
 // Mode of the new file: the old file's, or the creation default; read-only on request.
@@ -143,21 +127,16 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (r.Record.Fd < 0) {
     // Without a record only a later start in this very folder would find the journal,
     // and the file would be a mixture meanwhile: it is not overwritten at all.
-    char file[400], note[600];
-    DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
-    std::snprintf(note, sizeof note,
-                  "nameconv: %s was not rewritten: it must be rewritten in place, and no record of that could be "
-                  "kept in a state folder ($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it",
-                  file);
-    NoteForUser(note);
-    return kAccessDenied;
+    return RefuseRewrite(r.FolderFd, r.TargetName,
+                         "it must be rewritten in place, and no record of that could be kept in a state folder "
+                         "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
   }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
   struct stat now;
   if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
-  if (!UnchangedSinceBegun(r, now)) return RefuseChanged(r);
+  if (!UnchangedFile(r.Old, now)) return RefuseChanged(r);
 
   SetPhase(r, kWritingJournal);
   uint16_t e = WriteJournal(r);
@@ -302,7 +281,7 @@ uint16_t FinishReplacement(int index) {
   if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
     error = DosErrorFromErrno(errno);
   } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-             !UnchangedSinceBegun(r, now)) {
+             !UnchangedFile(r.Old, now)) {
     error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);

@@ -26,6 +26,14 @@ bool FolderPath(int fd, char* out, size_t size) {
 
 }  // namespace
 
+uint16_t RefuseRewrite(int folderFd, const char* name, const char* why) {
+  char file[400], note[800];
+  DescribePath(folderFd, name, file, sizeof file);
+  std::snprintf(note, sizeof note, "nameconv: %s was not rewritten: %s", file, why);
+  NoteForUser(note);
+  return 5;  // access denied
+}
+
 void NoteForUser(const char* line) {
   size_t n = std::strlen(line);
   if (used + n + 1 > kRoom) return;

@@ -2,6 +2,7 @@
 // program's: kept until the program ends, then written to standard error, which is the
 // terminal again by then.
 #pragma once
+#include <cstdint>
 
 namespace folder {
 
@@ -10,6 +11,10 @@ void NoteForUser(const char* line);
 
 // Writes the kept lines to standard error and forgets them.
 void WriteUserNotes();
+
+// Notes "<file> was not rewritten: <why>" for the name in the folder open as folderFd,
+// and gives the refusal's DOS error, 5.
+uint16_t RefuseRewrite(int folderFd, const char* name, const char* why);
 
 // The path of a name in the folder open as folderFd, relative to drive C:'s root when it
 // lies under it, else absolute; for notes only.
