@@ -8,6 +8,7 @@
 
 #include "platform/host/terminal/key_decoder.h"
 #include "platform/host/terminal/monotonic_clock.h"
+#include "platform/host/terminal/presenter.h"
 #include "platform/host/terminal/signals.h"
 #include "platform/host/terminal/tty_device.h"
 #include "platform/host/terminal/wakeup.h"
@@ -95,6 +96,9 @@ void PumpInput(int timeoutMs) {
     if (left < 0) left = 0;
     if (left < timeoutMs) timeoutMs = static_cast<int>(left);
   }
+  // In the background after `bg`: a look at the foreground every so often.
+  bool background = TerminalWaitsForForeground();
+  if (background && timeoutMs > kForegroundLookMs) timeoutMs = kForegroundLookMs;
   // Only a program that has the terminal reads it: one stopped and continued in the
   // background would be stopped again by the read (SIGTTIN) and miss its return.
   bool canTake = TerminalActive() && TtyFd >= 0 && pendingCount < sizeof pending;
@@ -123,6 +127,10 @@ void PumpInput(int timeoutMs) {
     } else if (r > 0 && look && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
       TerminalLost();
     }
+  }
+  if (background && TakeTerminalInForeground()) {
+    RedrawEverything();
+    idleLooks = 0;
   }
   TakeSignalledBreak();
   Decode(look);

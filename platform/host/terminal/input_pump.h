@@ -33,6 +33,8 @@ void NoteBreakSignal();
 // key or a mouse report is still taken at once.
 constexpr unsigned kBusyLooks = 4;
 constexpr int kIdleWaitMs = 1000;
+// How often a program continued in the background looks whether `fg` brought it back.
+constexpr int kForegroundLookMs = 100;
 
 // How long the next poll of the program's wait loops may sleep: nothing while it is busy,
 // kIdleWaitMs once it keeps asking with nothing new.

@@ -101,6 +101,19 @@ bool InForeground() {
   return owner < 0 || owner == getpgrp();
 }
 
+// Signals held by the caller.
+void TakeTerminalAgain() {
+  suspended = 0;
+  SetRawMode();
+  active = 1;
+  screenSent = 1;  // before the write: a signal during it must leave the screen again
+  WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
+  if (mouseWanted) {
+    mouseOn = 1;
+    WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+  }
+}
+
 }  // namespace
 
 bool OpenTty(const char*& reason) {
@@ -224,15 +237,7 @@ bool TerminalContinued() {
       suspended = 1;
     }
   } else if (suspended) {
-    suspended = 0;
-    SetRawMode();
-    active = 1;
-    screenSent = 1;  // before the write: a signal during it must leave the screen again
-    WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
-    if (mouseWanted) {
-      mouseOn = 1;
-      WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
-    }
+    TakeTerminalAgain();
     redraw = true;
   } else if (active) {
     // A stop that could not be caught: the shell set its own settings meanwhile.
@@ -246,6 +251,17 @@ bool TerminalContinued() {
 }
 
 bool TerminalActive() { return active != 0; }
+
+bool TerminalWaitsForForeground() { return suspended != 0; }
+
+bool TakeTerminalInForeground() {
+  sigset_t old;
+  BlockSignals(old);
+  bool taken = suspended && InForeground();
+  if (taken) TakeTerminalAgain();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return taken;
+}
 
 bool IsOurTerminal(int fd) {
   // /dev/tty is a device of its own (5,0), never the terminal's: compare sessions. A
