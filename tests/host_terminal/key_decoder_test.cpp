@@ -207,7 +207,7 @@ TEST(KeyDecoder, BrokenAndUnknownInputIsDroppedWithoutTheKeyAfterIt) {
       {"unknown final", "\x1b[99;99;99z", 0},
       {"device attributes reply", "\x1b[?1;2c", 0},
       {"status reply", "\x1b[0n", 0},
-      {"bracketed paste start (never switched on)", "\x1b[200~", 0},
+      {"bracketed paste end outside a paste", "\x1b[201~", 0},
       {"cursor up with a count is no key", "\x1b[5A", 0},
       {"too many parameters", "\x1b[1;2;3;4;5;6;7;8;9;10~", 0},
       {"unknown tilde code", "\x1b[99~", 0},
@@ -315,6 +315,21 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsDecodedWhole) {
     EXPECT_EQ(DecodeInput(b, bytes.size(), false, e), bytes.size());
     EXPECT_EQ(e.Key, bios);
   }
+}
+
+// The paste's start is an event of its own, whole only with its final byte; Alt before
+// it, or a parameter more, makes it no start.
+TEST(KeyDecoder, BracketedPasteStart) {
+  auto events = DecodeAll("\x1b[200~a");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Kind, InputKind::PasteStart);
+  EXPECT_EQ(events[1].Key, 0x1E61);
+  const uint8_t cut[] = {0x1B, '[', '2', '0', '0'};
+  InputEvent e;
+  EXPECT_EQ(DecodeInput(cut, sizeof cut, false, e), 0u);
+  for (const char* notStart : {"\x1b\x1b[200~", "\x1b[200;2~", "\x1b[20~"})
+    for (const InputEvent& other : DecodeAll(notStart))
+      EXPECT_NE(other.Kind, InputKind::PasteStart) << notStart + 1;
 }
 
 TEST(KeyDecoder, MouseReports) {

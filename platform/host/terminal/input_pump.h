@@ -18,6 +18,9 @@ void PumpInput(int timeoutMs);
 
 bool KeyQueued();
 uint16_t TakeKey();
+// The wait under way reads the mouse as well as keys: the picker's. Pasted keys are
+// dropped until a key is taken.
+void NoteMouseWait();
 
 // Ctrl-C typed, or SIGINT, since last asked; clears it.
 bool TakeBreak();

@@ -338,6 +338,10 @@ size_t DecodeCsi(const uint8_t* bytes, size_t count, size_t at, bool final, unsi
       return Emit(event, alt ? 0 : Pair(0x0F, 0), used);
     case '~':
       if (p.Count == 0 || p.Count > 2) return Nothing(event, used);
+      if (p.Count == 1 && p.Value[0] == 200 && !alt) {
+        event.Kind = InputKind::PasteStart;
+        return used;
+      }
       return Emit(event, TildeKey(p.Value[0], ModsOf(p.At(1, 1)) | alt), used);
     case '$':
       if (p.Count != 1) return Nothing(event, used);

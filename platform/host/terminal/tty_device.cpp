@@ -30,18 +30,19 @@ volatile sig_atomic_t suspended = 0;     // given back for a stop: taken again i
 // bottom row must never scroll. xterm's "meta sends escape" saved and switched on: Alt
 // keys then come Esc-prefixed, as the BIOS Alt codes, instead of as characters above 7Fh
 // (Alt+d as "ä", Alt+` as "à") that the program would read as mouse codes.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
+// Bracketed paste on: a paste comes marked, and is not taken for typed keys.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?2004h";
 // Sent one by one: not every terminal takes several private modes in one sequence.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 // CAN first: it ends any sequence that a write cut short by a signal left open. Sent only
 // when the alternate screen was entered: leaving it unentered restores a cursor that was
 // never saved, and the shell's prompt lands at the top left.
 constexpr char kLeave[] =
-    "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
+    "\x18\x1b[0m\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
     "\x1b[?1049l";
 // Taken again after a stop that left the alternate screen in place: entering it once more
 // would save the alternate screen's cursor over the shell's.
-constexpr char kReassert[] = "\x1b[?7l";
+constexpr char kReassert[] = "\x1b[?7l\x1b[?2004h";
 
 // Mouse reports that the terminal sent before it took the "off" are still on their way:
 // ask for a status report, which comes after them, and read everything up to it.
