@@ -36,9 +36,11 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?2004h"
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 // CAN first: it ends any sequence that a write cut short by a signal left open. Sent only
 // when the alternate screen was entered: leaving it unentered restores a cursor that was
-// never saved, and the shell's prompt lands at the top left.
+// never saved, and the shell's prompt lands at the top left. The screen is cleared in the
+// default colours before it is left: a terminal without an alternate screen (GNU screen
+// with altscreen off) is then left clean, not with the last frame under the shell.
 constexpr char kLeave[] =
-    "\x18\x1b[0m\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
+    "\x18\x1b[0m\x1b[H\x1b[2J\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
     "\x1b[?1049l";
 // Taken again after a stop that left the alternate screen in place: entering it once more
 // would save the alternate screen's cursor over the shell's.
