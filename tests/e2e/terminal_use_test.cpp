@@ -337,6 +337,51 @@ TEST(TerminalUse, StartedInTheBackgroundItWaitsForFg) {
   r.ExpectTerminalGivenBack();
 }
 
+// The screen's rows, their ends trimmed, joined by one space: a message wrapped at words.
+std::string Joined(const VtermScreen& screen) {
+  std::string all;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    std::string text = screen.Text(1, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) all += (all.empty() ? "" : " ") + text;
+  }
+  return all;
+}
+
+// Made smaller than 80 by 10 while the picker is open, the terminal shows the size
+// message that the start-up gives instead of a cut frame; big enough again, the whole
+// screen is back, and the picker takes keys as before.
+TEST(TerminalUse, TooSmallATerminalShowsTheSizeMessageUntilItFitsAgain) {
+  const struct {
+    int Rows, Columns;
+  } sizes[] = {{8, 80}, {25, 60}, {5, 30}};
+  Converter r;
+  r.UpToThePicker();
+  int highlighted = 1;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.Columns << "x" << size.Rows);
+    r.Session.Resize(size.Rows, size.Columns);
+    const std::string message = "nameconv: the terminal must be at least 80 columns by 10 rows; it is " +
+                                std::to_string(size.Columns) + " by " + std::to_string(size.Rows);
+    if (size.Rows >= 5 && size.Columns >= 30) {
+      ASSERT_TRUE(r.Session.WaitUntil([&] { return Joined(r.Screen()) == message; }))
+          << Joined(r.Screen());
+    }
+    r.Session.Resize(25, 80);
+    ASSERT_TRUE(r.Session.WaitUntil([&] {
+      return ScreenHas(r.Screen(), kTitle1) && ScreenHas(r.Screen(), kTitle3) &&
+             r.Highlighted(highlighted) && r.Text(15, 5, 10) == "C:\\94*.dat";
+    })) << "the whole screen again\n"
+        << r.Screen().Dump();
+    r.Session.Type("\x1b[B");
+    highlighted = std::min(highlighted + 1, 3);  // three entries
+    ASSERT_TRUE(r.WaitHighlighted(highlighted)) << r.Screen().Dump();
+  }
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+}
+
 // Enter on a file whose DOS path would be longer than DOS takes is refused, with the
 // PC's tone (the terminal's bell) so that the user knows the key was read.
 TEST(TerminalUse, APathTooLongForDosRingsTheBell) {
