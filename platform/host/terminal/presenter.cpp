@@ -66,8 +66,9 @@ CursorView Cursor() {
 
 }  // namespace
 
-void StartPresenter(bool erasesWithBackground) {
+void StartPresenter(bool erasesWithBackground, bool reverseAtCursor) {
   bce = erasesWithBackground;
+  frame.ReverseAtCursor = reverseAtCursor;
   redraw = 1;
   lastFrameMs = MonotonicMs();
 }

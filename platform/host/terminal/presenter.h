@@ -13,7 +13,8 @@ constexpr int kNeededRows = 10;
 int SizeMessage(char* out, size_t room, int rows, int columns);
 
 // Begins with nothing known of what the terminal shows.
-void StartPresenter(bool bce);
+// reverseAtCursor: the cell under the cursor goes out reversed (FrameState).
+void StartPresenter(bool bce, bool reverseAtCursor);
 
 // Sends the frame now, when anything changed (at every wait of the program); true when
 // it sent one.

@@ -69,7 +69,7 @@ int StartTerminal() {
   terminal::ResetMouse(terminal::Mouse, rows);
   terminal::InstallSignalHandlers();
   if (!terminal::EnterProgramModes()) return Refuse("nameconv: the terminal cannot be set up\n");
-  terminal::StartPresenter(traits.Bce);
+  terminal::StartPresenter(traits.Bce, traits.CursorInDefaultColours);
   return 0;
 }
 
