@@ -1,6 +1,8 @@
 // The converter tried as a new user tries it: low terminals, keys that a PC keyboard
 // cannot type, clicks and Ctrl-C at odd moments, signals, job control, an idle program.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -380,6 +382,33 @@ TEST(TerminalUse, TooSmallATerminalShowsTheSizeMessageUntilItFitsAgain) {
   r.Session.Type("\x1b");
   r.EndAtTheExitPrompt();
   r.Folder.ExpectUntouched();
+}
+
+// A roster that cannot be rewritten gets the problem line on the screen; once the
+// terminal is given back, the reason follows, as a batch line would give it.
+void ExpectReasonAfterTheEnd(Converter& r, const std::string& reason) {
+  r.UpToThePicker();
+  r.Session.Type("\x1b[B\r");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  EXPECT_FALSE(ScreenHas(r.Screen(), reason)) << "not on the program's screen";
+  r.EndAtTheExitPrompt();
+  EXPECT_TRUE(ScreenHas(r.Screen(), reason)) << r.Screen().Dump();
+  EXPECT_TRUE(ScreenHas(r.Screen(), kProblem)) << r.Screen().Dump();
+  EXPECT_EQ(r.Folder.File("94ALPHA.DAT"), kRoster);
+}
+
+TEST(TerminalUse, AReadOnlyRosterIsExplainedAfterTheEnd) {
+  Converter r;
+  ASSERT_EQ(chmod((r.Folder.Path + "/94ALPHA.DAT").c_str(), 0444), 0);
+  ExpectReasonAfterTheEnd(r, "nameconv: 94ALPHA.DAT: not converted: it is read-only (error 5)");
+}
+
+TEST(TerminalUse, AFolderThatCannotBeWrittenIsExplainedAfterTheEnd) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder: run as another user";
+  Converter r;
+  ASSERT_EQ(chmod(r.Folder.Path.c_str(), 0555), 0);
+  ExpectReasonAfterTheEnd(r, "nameconv: 94ALPHA.DAT: not converted: its folder cannot be written (error 5)");
+  chmod(r.Folder.Path.c_str(), 0755);
 }
 
 // Enter on a file whose DOS path would be longer than DOS takes is refused, with the
