@@ -1,5 +1,11 @@
 // Input that is not typed key by key: a click reported away from where the pointer was
 // last seen, and pastes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 #include "tests/e2e/converter_session.h"
 
 namespace {
@@ -93,6 +99,50 @@ TEST(PointerAndPaste, APasteDoesNothingAtTheExitPrompt) {
     EXPECT_EQ(r.Folder.File("94ALPHA.DAT"), kConverted);
     r.ExpectTerminalGivenBack();
   }
+}
+
+// Processor time the program has used so far, in clock ticks; -1 when it cannot be told.
+long CpuTicks(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t at = stat.rfind(')');
+  if (at == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(at + 2));
+  std::string field;
+  long user = -1, system = -1;
+  for (int i = 3; fields >> field; ++i) {  // field 3 is the state
+    if (i == 14) user = std::atol(field.c_str());
+    if (i == 15) {
+      system = std::atol(field.c_str());
+      break;
+    }
+  }
+  return user < 0 || system < 0 ? -1 : user + system;
+}
+
+// A paste's end cut short waits for the rest without spinning, and once it comes, keys
+// are typed keys again.
+TEST(PointerAndPaste, APasteEndCutShortWaitsQuietlyForTheRest) {
+  Converter r;
+  ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+  r.Session.Type("\x1b[200~9\x1b[20");
+  ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Text(1, 4, 1) == "9"; })) << r.Screen().Dump();
+  long before = CpuTicks(r.Session.Pid());
+  if (before < 0) GTEST_SKIP() << "no /proc/PID/stat here";
+  r.Session.Pump(1000);
+  long used = CpuTicks(r.Session.Pid()) - before;
+  std::printf("processor time over a second of a cut paste end: %ld ticks of %ld\n", used,
+              sysconf(_SC_CLK_TCK));
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 2) << "busy while it waited";
+  r.Session.Type("1~\x1b[B");  // the end, then a key: the year field takes no Down
+  r.Session.Pump(200);
+  EXPECT_EQ(r.Text(1, 4, 3), "9 .") << r.Screen().Dump();
+  r.Session.Type("4");
+  ASSERT_TRUE(r.Shows(5, "C:\\94*.dat", 15)) << r.Screen().Dump();
+  r.Session.Type("\x1b[B");
+  ASSERT_TRUE(r.WaitHighlighted(2)) << "typed keys, not pasted ones\n" << r.Screen().Dump();
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
 }
 
 // At the year field the printable characters of a paste are typed, and nothing else: a

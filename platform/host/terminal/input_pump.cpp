@@ -137,8 +137,9 @@ void TakeSignalledBreak() {
 
 void PumpInput(int timeoutMs) {
   TakeSignalledBreak();
-  if (pendingCount > 0) {
-    // A sequence begun: wait no longer than until it counts as complete.
+  if (pendingCount > 0 && !inPaste) {
+    // A sequence begun: wait no longer than until it counts as complete. (What waits
+    // within a paste is the start of its end, which only more bytes can settle.)
     long left = lastByteMs + kEscTimeoutMs - MonotonicMs();
     if (left < 0) left = 0;
     if (left < timeoutMs) timeoutMs = static_cast<int>(left);
