@@ -403,6 +403,22 @@ TEST(TerminalUse, AReadOnlyRosterIsExplainedAfterTheEnd) {
   ExpectReasonAfterTheEnd(r, "nameconv: 94ALPHA.DAT: not converted: it is read-only (error 5)");
 }
 
+TEST(TerminalUse, ARosterTooLargeToHoldIsExplainedAfterTheEnd) {
+  Converter r;
+  std::string big = kRoster;
+  const std::string line(78, 'x');
+  while (big.size() <= (17u << 20)) big += line + "\r\n";  // beyond the 16 MiB heap
+  WriteFile(r.Folder.Path + "/94ALPHA.DAT", big);
+  r.UpToThePicker();
+  r.Session.Type("\x1b[B\r");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  r.EndAtTheExitPrompt();
+  EXPECT_TRUE(ScreenHas(r.Screen(),
+                        "nameconv: 94ALPHA.DAT: not converted: too large: the text after the roster "))
+      << r.Screen().Dump();
+  EXPECT_TRUE(r.Folder.File("94ALPHA.DAT") == big) << "untouched";
+}
+
 TEST(TerminalUse, AFolderThatCannotBeWrittenIsExplainedAfterTheEnd) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder: run as another user";
   Converter r;
