@@ -16,6 +16,11 @@ void DuringLongWork();
 // Folder half. Makes the current folder drive C:.
 void StartFolder();
 
+// Folder half. Why the last file that could not be converted was refused, said after the
+// end with the other notes; the terminal half asks for it when the full-screen converter
+// ends, whose problem line does not say.
+void TellWhyNotConverted();
+
 // Removes the temporary files of files created but not yet closed, so that the old
 // files stay as they were. Async-signal-safe: the terminal half calls it from its
 // signal handlers and from every way out of the program.

@@ -1,6 +1,8 @@
 // The converter tried as a new user tries it: low terminals, keys that a PC keyboard
 // cannot type, clicks and Ctrl-C at odd moments, signals, job control, an idle program.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -335,6 +337,94 @@ TEST(TerminalUse, StartedInTheBackgroundItWaitsForFg) {
   r.EndAtTheExitPrompt();
   r.Folder.ExpectUntouched();
   r.ExpectTerminalGivenBack();
+}
+
+// The screen's rows, their ends trimmed, joined by one space: a message wrapped at words.
+std::string Joined(const VtermScreen& screen) {
+  std::string all;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    std::string text = screen.Text(1, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) all += (all.empty() ? "" : " ") + text;
+  }
+  return all;
+}
+
+// Made smaller than 80 by 10 while the picker is open, the terminal shows the size
+// message that the start-up gives instead of a cut frame; big enough again, the whole
+// screen is back, and the picker takes keys as before.
+TEST(TerminalUse, TooSmallATerminalShowsTheSizeMessageUntilItFitsAgain) {
+  const struct {
+    int Rows, Columns;
+  } sizes[] = {{8, 80}, {25, 60}, {5, 30}};
+  Converter r;
+  r.UpToThePicker();
+  int highlighted = 1;
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.Columns << "x" << size.Rows);
+    r.Session.Resize(size.Rows, size.Columns);
+    const std::string message = "nameconv: the terminal must be at least 80 columns by 10 rows; it is " +
+                                std::to_string(size.Columns) + " by " + std::to_string(size.Rows);
+    if (size.Rows >= 5 && size.Columns >= 30) {
+      ASSERT_TRUE(r.Session.WaitUntil([&] { return Joined(r.Screen()) == message; }))
+          << Joined(r.Screen());
+    }
+    r.Session.Resize(25, 80);
+    ASSERT_TRUE(r.Session.WaitUntil([&] {
+      return ScreenHas(r.Screen(), kTitle1) && ScreenHas(r.Screen(), kTitle3) &&
+             r.Highlighted(highlighted) && r.Text(15, 5, 10) == "C:\\94*.dat";
+    })) << "the whole screen again\n"
+        << r.Screen().Dump();
+    r.Session.Type("\x1b[B");
+    highlighted = std::min(highlighted + 1, 3);  // three entries
+    ASSERT_TRUE(r.WaitHighlighted(highlighted)) << r.Screen().Dump();
+  }
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+  r.Folder.ExpectUntouched();
+}
+
+// A roster that cannot be rewritten gets the problem line on the screen; once the
+// terminal is given back, the reason follows, as a batch line would give it.
+void ExpectReasonAfterTheEnd(Converter& r, const std::string& reason) {
+  r.UpToThePicker();
+  r.Session.Type("\x1b[B\r");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  EXPECT_FALSE(ScreenHas(r.Screen(), reason)) << "not on the program's screen";
+  r.EndAtTheExitPrompt();
+  EXPECT_TRUE(ScreenHas(r.Screen(), reason)) << r.Screen().Dump();
+  EXPECT_TRUE(ScreenHas(r.Screen(), kProblem)) << r.Screen().Dump();
+  EXPECT_EQ(r.Folder.File("94ALPHA.DAT"), kRoster);
+}
+
+TEST(TerminalUse, AReadOnlyRosterIsExplainedAfterTheEnd) {
+  Converter r;
+  ASSERT_EQ(chmod((r.Folder.Path + "/94ALPHA.DAT").c_str(), 0444), 0);
+  ExpectReasonAfterTheEnd(r, "nameconv: 94ALPHA.DAT: not converted: it is read-only (error 5)");
+}
+
+TEST(TerminalUse, ARosterTooLargeToHoldIsExplainedAfterTheEnd) {
+  Converter r;
+  std::string big = kRoster;
+  const std::string line(78, 'x');
+  while (big.size() <= (17u << 20)) big += line + "\r\n";  // beyond the 16 MiB heap
+  WriteFile(r.Folder.Path + "/94ALPHA.DAT", big);
+  r.UpToThePicker();
+  r.Session.Type("\x1b[B\r");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  r.EndAtTheExitPrompt();
+  EXPECT_TRUE(ScreenHas(r.Screen(),
+                        "nameconv: 94ALPHA.DAT: not converted: too large: the text after the roster "))
+      << r.Screen().Dump();
+  EXPECT_TRUE(r.Folder.File("94ALPHA.DAT") == big) << "untouched";
+}
+
+TEST(TerminalUse, AFolderThatCannotBeWrittenIsExplainedAfterTheEnd) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder: run as another user";
+  Converter r;
+  ASSERT_EQ(chmod(r.Folder.Path.c_str(), 0555), 0);
+  ExpectReasonAfterTheEnd(r, "nameconv: 94ALPHA.DAT: not converted: its folder cannot be written (error 5)");
+  chmod(r.Folder.Path.c_str(), 0755);
 }
 
 // Enter on a file whose DOS path would be longer than DOS takes is refused, with the

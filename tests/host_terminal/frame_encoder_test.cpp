@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/shared/cp437.h"
@@ -94,6 +95,15 @@ ScreenCell Expected(bool mono, uint8_t ch, uint8_t attr) {
     for (int column = 1; column <= 80 && column <= b.Term.Columns(); ++column) {
       ScreenCell want = Expected(b.Mono, pc.Char(column, row), pc.Attr(column, row));
       ScreenCell got = b.Term.Cell(column, row);
+      // The cell under the cursor, sent reversed with its colours swapped, shows as it is.
+      bool atCursor = pc.Cursor.Visible && column == pc.Cursor.Column + 1 &&
+                      row == pc.Cursor.Row + 1;
+      if (b.State->ReverseAtCursor && !b.Mono && atCursor) {
+        if (!got.Reverse)
+          return ::testing::AssertionFailure() << "cursor cell " << column << "," << row << " not reversed";
+        std::swap(got.Fg, got.Bg);
+        got.Reverse = false;
+      }
       // A blank shows no foreground; libvterm keeps one on erased cells all the same.
       bool blank = want.Char == ' ' || want.Char == 0xA0;
       if (got.Char != want.Char || got.Bg != want.Bg || (!blank && got.Fg != want.Fg) ||
@@ -120,9 +130,10 @@ ScreenCell Expected(bool mono, uint8_t ch, uint8_t attr) {
 
 // Random screens and random changes to them, as the program makes: runs of text in a few
 // attributes, blank regions, single cells; after each frame the terminal must match.
-void RandomFrames(bool mono, bool bce, unsigned seed) {
+void RandomFrames(bool mono, bool bce, unsigned seed, bool reverseAtCursor = false) {
   std::mt19937 rng(seed);
   Bench b(mono, bce);
+  b.State->ReverseAtCursor = reverseAtCursor;
   Pc pc;
   const uint8_t attrs[] = {0x07, 0x0F, 0x1F, 0x30, 0x0E, 0x70, 0x01, 0x8F, 0x00, 0x78, 0x4E};
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -156,6 +167,27 @@ TEST(FrameEncoder, RandomFramesShowExactlyTheScreenInColour) {
 
 TEST(FrameEncoder, RandomFramesShowExactlyTheScreenWithoutBackgroundErase) {
   for (unsigned seed = 1; seed <= 3; ++seed) RandomFrames(false, false, seed);
+}
+
+TEST(FrameEncoder, RandomFramesShowExactlyTheScreenWithTheCursorCellReversed) {
+  RandomFrames(false, true, 11, true);
+  RandomFrames(false, false, 12, true);
+}
+
+// Moving along a row over the reversed cursor cell, the encoder must not write that cell
+// over again in the pen's look to get past it.
+TEST(FrameEncoder, TheReversedCursorCellIsNotRewrittenToMovePastIt) {
+  Bench b(false, true);
+  b.State->ReverseAtCursor = true;
+  Pc pc;
+  pc.Put(1, 1, "abcdefgh", 0x07);
+  pc.Cursor = {true, 0, 4};
+  b.Frame(pc);
+  ASSERT_TRUE(ShowsScreen(b, pc));
+  pc.Put(3, 1, "C", 0x07);
+  pc.Put(7, 1, "G", 0x07);
+  b.Frame(pc);
+  EXPECT_TRUE(ShowsScreen(b, pc));
 }
 
 TEST(FrameEncoder, RandomFramesShowExactlyTheScreenInMonochrome) {

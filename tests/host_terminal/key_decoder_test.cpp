@@ -182,6 +182,35 @@ TEST(KeyDecoder, LinuxConsole) {
   });
 }
 
+// st sends Ctrl+End, Shift+End and Shift+Home as the screen edits ESC [ J, ESC [ K and
+// ESC [ 2 J; its Ctrl+Home is ESC [ H, Home itself.
+TEST(KeyDecoder, St) {
+  ExpectKeys({
+      {"Ctrl+End", "\x1b[J", 0x7500},   {"Shift+End is End", "\x1b[K", 0x4F00},
+      {"Shift+Home is Home", "\x1b[2J", 0x4700},  {"Ctrl+Home is Home", "\x1b[H", 0x4700},
+      {"Home", "\x1b[1~", 0x4700},      {"End", "\x1b[4~", 0x4F00},
+      {"erase above is no key", "\x1b[1J", 0},
+      {"erase line with a count is no key", "\x1b[2K", 0},
+  });
+}
+
+// The keypad in application mode, as a program before this one may have left it: Enter
+// and the digits still type what they show.
+TEST(KeyDecoder, KeypadInApplicationMode) {
+  ExpectKeys({
+      {"keypad Enter", "\x1bOM", 0x1C0D}, {"keypad *", "\x1bOj", 0x372A},
+      {"keypad +", "\x1bOk", 0x4E2B},     {"keypad ,", "\x1bOl", 0x332C},
+      {"keypad -", "\x1bOm", 0x4A2D},     {"keypad .", "\x1bOn", 0x532E},
+      {"keypad /", "\x1bOo", 0x352F},     {"keypad =", "\x1bOX", 0x0D3D},
+      {"keypad 0", "\x1bOp", 0x5230},     {"keypad 1", "\x1bOq", 0x4F31},
+      {"keypad 2", "\x1bOr", 0x5032},     {"keypad 3", "\x1bOs", 0x5133},
+      {"keypad 4", "\x1bOt", 0x4B34},     {"keypad 5", "\x1bOu", 0x4C35},
+      {"keypad 6", "\x1bOv", 0x4D36},     {"keypad 7", "\x1bOw", 0x4737},
+      {"keypad 8", "\x1bOx", 0x4838},     {"keypad 9", "\x1bOy", 0x4939},
+      {"keypad 5 with Ctrl is no key", "\x1bO5u", 0},
+  });
+}
+
 // No typed character beyond ASCII reaches the program: every byte above 7Fh that the
 // picker reads is a folded key or a mouse code ("\xe0" 85h would be a left click).
 TEST(KeyDecoder, CharactersBeyondAsciiAreDroppedWhole) {
@@ -207,7 +236,7 @@ TEST(KeyDecoder, BrokenAndUnknownInputIsDroppedWithoutTheKeyAfterIt) {
       {"unknown final", "\x1b[99;99;99z", 0},
       {"device attributes reply", "\x1b[?1;2c", 0},
       {"status reply", "\x1b[0n", 0},
-      {"bracketed paste start (never switched on)", "\x1b[200~", 0},
+      {"bracketed paste end outside a paste", "\x1b[201~", 0},
       {"cursor up with a count is no key", "\x1b[5A", 0},
       {"too many parameters", "\x1b[1;2;3;4;5;6;7;8;9;10~", 0},
       {"unknown tilde code", "\x1b[99~", 0},
@@ -315,6 +344,21 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsDecodedWhole) {
     EXPECT_EQ(DecodeInput(b, bytes.size(), false, e), bytes.size());
     EXPECT_EQ(e.Key, bios);
   }
+}
+
+// The paste's start is an event of its own, whole only with its final byte; Alt before
+// it, or a parameter more, makes it no start.
+TEST(KeyDecoder, BracketedPasteStart) {
+  auto events = DecodeAll("\x1b[200~a");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Kind, InputKind::PasteStart);
+  EXPECT_EQ(events[1].Key, 0x1E61);
+  const uint8_t cut[] = {0x1B, '[', '2', '0', '0'};
+  InputEvent e;
+  EXPECT_EQ(DecodeInput(cut, sizeof cut, false, e), 0u);
+  for (const char* notStart : {"\x1b\x1b[200~", "\x1b[200;2~", "\x1b[20~"})
+    for (const InputEvent& other : DecodeAll(notStart))
+      EXPECT_NE(other.Kind, InputKind::PasteStart) << notStart + 1;
 }
 
 TEST(KeyDecoder, MouseReports) {

@@ -142,6 +142,26 @@ TEST(MouseDriver, QuickClickIsSeenOnlyWhileTheProgramReadsTheButtons) {
   EXPECT_EQ(terminal::ReadButtons(m, 90000), 1) << "held: shown as long as it is down";
 }
 
+// A press first read with the pointer away from where it was put reads as a movement;
+// held on, it must not show as the button afterwards, when the pointer is put back.
+TEST(MouseDriver, APressThatMovedThePointerShowsOnceThenNotWhileHeld) {
+  MouseDriver m;
+  terminal::ResetMouse(m, 25);
+  terminal::ReadButtons(m, 1000);
+  Apply(m, Report(MouseAction::Move, 40, 7));
+  terminal::PlaceMouse(m, 319, 103);
+  Apply(m, Report(MouseAction::Press, 40, 12, 0));  // five rows away from the last motion
+  EXPECT_EQ(m.Y, 143);
+  EXPECT_EQ(terminal::ReadButtons(m, 1000), 1) << "read with the movement";
+  terminal::PlaceMouse(m, 319, 103);
+  EXPECT_EQ(terminal::ReadButtons(m, 1200), 0) << "held, put back: no longer the button";
+  EXPECT_EQ(terminal::ReadButtons(m, 1400), 0);
+  Apply(m, Report(MouseAction::Release, 40, 12, 0));
+  Apply(m, Report(MouseAction::Press, 40, 12, 0));  // pressed again where it is
+  EXPECT_EQ(terminal::ReadButtons(m, 1500), 1);
+  EXPECT_EQ(terminal::ReadButtons(m, 1700), 1) << "a press where the pointer was put holds";
+}
+
 // A notch moves the pointer far enough for one movement code from the reader's centre
 // (column 39, row 12 read back; thresholds 1 row and 3 columns): rows 15 and 11, columns
 // 44 and 36 are the first to count.

@@ -32,6 +32,8 @@ void AbandonPendingReplacements() {
   }
 }
 
+void TellWhyNotConverted() {}
+
 }  // namespace host
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -193,6 +194,62 @@ TEST(TerminalSession, CtrlCEndsWith255AndGivesTheTerminalBack) {
   EXPECT_EQ(p.Session.ExitCode(), 255);
   p.ExpectTerminalGivenBack();
   EXPECT_EQ(ReadFile(p.Folder / "marker"), "abandoned\n");
+}
+
+// Whether the parts come in text in this order, each after the one before it.
+bool InOrder(const std::string& text, const std::vector<std::string>& parts) {
+  size_t at = 0;
+  for (const std::string& part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+    at += part.size();
+  }
+  return true;
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) s += c == 0x1B ? std::string("ESC") : std::string(1, static_cast<char>(c));
+  return s;
+}
+
+// What the program sends to take the terminal, before its first frame, and to give it
+// back, on every way out: bracketed paste on, then off; the screen cleared in the default
+// colours before the alternate screen is left; the cursor shown.
+TEST(TerminalSession, StartAndRestoreSequences) {
+  const std::vector<std::string> start = {"\x1b[?1049h", "\x1b[?7l", "\x1b[?2004h"};
+  const std::vector<std::string> restore = {"\x18",       "\x1b[0m",    "\x1b[H\x1b[2J",
+                                            "\x1b[?2004l", "\x1b[?25h", "\x1b[?1049l"};
+  struct WayOut {
+    const char* Name;
+    std::function<void(Probe&)> Take;
+  };
+  const WayOut ways[] = {
+      {"Ctrl-C", [](Probe& p) { p.Session.Type("\x03"); }},
+      {"SIGTERM", [](Probe& p) { p.Session.Signal(SIGTERM); }},
+      {"SIGHUP", [](Probe& p) { p.Session.Signal(SIGHUP); }},
+      {"Ctrl-Z", [](Probe& p) { p.Session.Type("\x1a"); }},
+  };
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.Name);
+    bool stop = std::string(way.Name) == "Ctrl-Z";
+    Probe p("keys", 25, 80, {}, true, "", stop);
+    ASSERT_TRUE(p.Ready());
+    const std::string& sent = p.Session.Received();
+    size_t firstFrame = sent.find("probe keys");
+    EXPECT_TRUE(InOrder(sent.substr(0, firstFrame), start)) << Shown(sent.substr(0, firstFrame));
+    size_t before = sent.size();
+    way.Take(p);
+    if (stop) {
+      ASSERT_TRUE(p.Session.WaitUntil([&] { return !p.Session.Screen().AltScreen(); }));
+    } else {
+      ASSERT_TRUE(p.Session.WaitForExit());
+    }
+    std::string end = sent.substr(before);
+    EXPECT_TRUE(InOrder(end, restore)) << Shown(end);
+    EXPECT_EQ(Occurrences(end, "\x1b[?2004h"), 0) << Shown(end);
+    if (stop) p.Session.Signal(SIGKILL);
+  }
 }
 
 TEST(TerminalSession, LateMouseReportsAreReadAwayBeforeTheShellGetsThem) {

@@ -42,4 +42,12 @@ TEST(TerminalTraits, OnlyGnuScreenWithoutBceErasesInTheDefaultColours) {
   EXPECT_TRUE(terminal::ReadTraits("screen", nullptr, nullptr, "/tmp/tmux-0/default").Bce);
 }
 
+TEST(TerminalTraits, OnlyRxvtDrawsItsCursorInItsDefaultColours) {
+  for (const char* term : {"rxvt-unicode", "rxvt-unicode-256color", "rxvt"})
+    EXPECT_TRUE(terminal::ReadTraits(term, nullptr, nullptr, nullptr).CursorInDefaultColours) << term;
+  for (const char* term : {"xterm-256color", "screen", "tmux-256color", "linux", "st-256color", ""})
+    EXPECT_FALSE(terminal::ReadTraits(term, nullptr, nullptr, nullptr).CursorInDefaultColours) << term;
+  EXPECT_FALSE(terminal::ReadTraits(nullptr, nullptr, nullptr, nullptr).CursorInDefaultColours);
+}
+
 }  // namespace

@@ -108,6 +108,10 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
     fd = openat(realFd, realName, flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) error = DosErrorFromErrno(errno);
   }
+  // Beyond what the heap holds, with room to spare for the roster's rows: the converter
+  // refuses it unread, and its problem line cannot say why.
+  if (error == 0 && access == 0 && st.st_size > static_cast<off_t>(machine::HeapMaxAvail()) + 65536)
+    NoteWhyNotConverted(realFd, realName, "too large: the text after the roster cannot all be held (error 8)");
   close(realFd);
   if (error != 0) return error;
   if (access != 1) lastRead.Valid = fstat(fd, &lastRead.Then) == 0;

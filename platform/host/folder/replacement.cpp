@@ -191,6 +191,14 @@ int CreateTempFile(int folderFd, const char* name) {
   return fd;
 }
 
+// The refusal's DOS error, its reason kept for the user.
+static uint16_t NotConverted(int folderFd, const char* name, uint16_t error, const char* why) {
+  char reason[200];
+  std::snprintf(reason, sizeof reason, "%s (error %u)", why, static_cast<unsigned>(error));
+  folder::NoteWhyNotConverted(folderFd, name, reason);
+  return error;
+}
+
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
                           int& tempFd) {
   if (attribute & 0x18) return kAccessDenied;  // a volume label or a folder is no file
@@ -215,11 +223,12 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
     if (fstatat(folderFd, targetName, &r.Old, AT_SYMLINK_NOFOLLOW) != 0) return DosErrorFromErrno(errno);
     if (!S_ISREG(r.Old.st_mode)) return kAccessDenied;
     // Read-only binds root too, as it binds everyone on DOS.
-    if (HasNoWriteBit(r.Old.st_mode)) return kAccessDenied;
+    if (HasNoWriteBit(r.Old.st_mode)) return NotConverted(folderFd, targetName, kAccessDenied, "it is read-only");
     struct statvfs fs;
-    if (fstatvfs(folderFd, &fs) == 0 && (fs.f_flag & ST_RDONLY)) return kAccessDenied;
+    if (fstatvfs(folderFd, &fs) == 0 && (fs.f_flag & ST_RDONLY))
+      return NotConverted(folderFd, targetName, kAccessDenied, "it is on a read-only file system");
     int probe = openat(folderFd, targetName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (probe < 0) return DosErrorFromErrno(errno);
+    if (probe < 0) return NotConverted(folderFd, targetName, DosErrorFromErrno(errno), std::strerror(errno));
     close(probe);
   }
 
@@ -235,6 +244,7 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   if (exists) MakeJournalName(r.Old.st_ino, journalName);
   int fd = -1;
   uint16_t e = kAccessDenied;
+  bool folderRefused = false;
   for (int tries = 0; tries < 64 && fd < 0; ++tries) {
     MakeTempName(r.TempName);
     MakeJournalWorkName(r.TempName, r.JournalWorkName);
@@ -249,6 +259,7 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
     if (fd >= 0) break;
     int error = errno;
     e = DosErrorFromErrno(error);
+    folderRefused = error == EACCES || error == EPERM || error == EROFS;
     SetPhase(r, kNoReplacement);
     DropPendingRecord(r.Record);
     if (error != EEXIST) break;
@@ -256,7 +267,7 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   if (fd < 0) {
     r.TempName[0] = '\0';  // whatever has that name is not ours
     Finish(r);
-    return e;
+    return folderRefused ? NotConverted(folderFd, targetName, e, "its folder cannot be written") : e;
   }
   r.TempFd = fd;
   index = slot;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/host.h"
 
 namespace folder {
 
@@ -14,6 +15,7 @@ namespace {
 constexpr unsigned kRoom = 4096;
 char notes[kRoom];
 unsigned used = 0;
+char whyNotConverted[800];
 
 bool FolderPath(int fd, char* out, size_t size) {
   char link[32];
@@ -32,6 +34,12 @@ uint16_t RefuseRewrite(int folderFd, const char* name, const char* why) {
   std::snprintf(note, sizeof note, "nameconv: %s was not rewritten: %s", file, why);
   NoteForUser(note);
   return 5;  // access denied
+}
+
+void NoteWhyNotConverted(int folderFd, const char* name, const char* why) {
+  char file[400];
+  DescribePath(folderFd, name, file, sizeof file);
+  std::snprintf(whyNotConverted, sizeof whyNotConverted, "nameconv: %s: not converted: %s", file, why);
 }
 
 void NoteForUser(const char* line) {
@@ -76,3 +84,9 @@ void DescribePath(int folderFd, const char* name, char* out, unsigned size) {
 }
 
 }  // namespace folder
+
+void host::TellWhyNotConverted() {
+  if (folder::whyNotConverted[0] == '\0') return;
+  folder::NoteForUser(folder::whyNotConverted);
+  folder::whyNotConverted[0] = '\0';
+}

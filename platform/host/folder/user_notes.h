@@ -16,6 +16,11 @@ void WriteUserNotes();
 // and gives the refusal's DOS error, 5.
 uint16_t RefuseRewrite(int folderFd, const char* name, const char* why);
 
+// Keeps "<file>: not converted: <why>" apart from the notes: the full-screen converter's
+// problem line says no more, the batch mode's lines say it themselves. The last one kept
+// is said by host::TellWhyNotConverted.
+void NoteWhyNotConverted(int folderFd, const char* name, const char* why);
+
 // The path of a name in the folder open as folderFd, relative to drive C:'s root when it
 // lies under it, else absolute; for notes only.
 void DescribePath(int folderFd, const char* name, char* out, unsigned size);

@@ -32,6 +32,7 @@ void OutputBuffer::PutNumber(unsigned value) {
 namespace {
 
 constexpr uint32_t kKnown = 1u << 16;
+constexpr uint32_t kCursorCell = 1u << 17;  // sent reversed, with its colours swapped
 constexpr uint8_t kBlank = 0x20;
 constexpr uint8_t kPlainLook = 0x07;  // light grey on black; in mono, no rendition at all
 
@@ -108,8 +109,14 @@ void MonoParams(Sgr& sgr, bool known, uint8_t from, uint8_t to) {
 
 class RowWriter {
  public:
-  RowWriter(FrameState& s, const uint8_t* cells, int columns, OutputBuffer& out)
-      : s_(s), cells_(cells), columns_(columns), out_(out) {}
+  RowWriter(FrameState& s, const uint8_t* cells, int columns, OutputBuffer& out,
+            int cursorRow = -1, int cursorColumn = -1)
+      : s_(s),
+        cells_(cells),
+        columns_(columns),
+        out_(out),
+        cursorRow_(cursorRow),
+        cursorColumn_(cursorColumn) {}
 
   uint32_t Wanted(int row, int column) const {
     if (row == cachedRow_) return cached_[column];
@@ -121,7 +128,8 @@ class RowWriter {
     uint8_t glyph = cell[0];
     uint8_t look = LookOf(s_.Mono, cell[1], glyph);
     if (glyph == 0) glyph = kBlank;  // the PC shows 00h as a blank, and so do we
-    return kKnown | static_cast<uint32_t>(look) << 8 | glyph;
+    uint32_t cursor = row == cursorRow_ && column == cursorColumn_ ? kCursorCell : 0;
+    return kKnown | cursor | static_cast<uint32_t>(look) << 8 | glyph;
   }
 
   bool Changed(int row, int column) const { return s_.Shown[row][column] != Wanted(row, column); }
@@ -140,6 +148,22 @@ class RowWriter {
     s_.Pen = look;
   }
 
+  // The look in reverse video: the background colour as the foreground and the other
+  // way round. The pen is not one of the looks afterwards.
+  void SetSwappedPen(uint8_t look) {
+    unsigned fg = look & 0x0F, bg = look >> 4 & 0x07;
+    Sgr sgr;
+    sgr.Param(0);
+    sgr.Param(7);
+    sgr.Param(30 + AnsiColour(bg));
+    sgr.Param(fg < 8 ? 40 + AnsiColour(fg) : 100 + AnsiColour(fg & 7));
+    if (look & 0x80) sgr.Param(5);
+    out_.Put("\x1b[", 2);
+    out_.Put(sgr.Bytes, sgr.Length);
+    out_.Put('m');
+    s_.PenKnown = false;
+  }
+
   // Bytes to rewrite columns [from, to) of a row as they are shown, or -1 when that
   // would change them or the pen.
   int RewriteCost(int row, int from, int to) const {
@@ -147,7 +171,9 @@ class RowWriter {
     int cost = 0;
     for (int c = from; c < to; ++c) {
       uint32_t shown = s_.Shown[row][c];
-      if (shown == 0 || shown != Wanted(row, c) || LookOfCell(shown) != s_.Pen) return -1;
+      if (shown == 0 || shown != Wanted(row, c) || LookOfCell(shown) != s_.Pen ||
+          (shown & kCursorCell))
+        return -1;
       cost += static_cast<int>(Cp437Utf8Length(GlyphOf(shown)));
     }
     return cost;
@@ -274,7 +300,10 @@ class RowWriter {
   // Writes one cell at the cursor, which must stand on it.
   void WriteCell(int row, int column) {
     uint32_t want = Wanted(row, column);
-    SetPen(LookOfCell(want));
+    if (want & kCursorCell)
+      SetSwappedPen(LookOfCell(want));
+    else
+      SetPen(LookOfCell(want));
     PutGlyph(GlyphOf(want));
     s_.Shown[row][column] = want;
     if (column + 1 < s_.TermColumns) {
@@ -294,10 +323,12 @@ class RowWriter {
   bool TryErase(int row, int column) {
     uint32_t first = Wanted(row, column);
     uint8_t look = LookOfCell(first);
-    if (GlyphOf(first) != kBlank || !EraseAllowed(look)) return false;  // runs begin blank
+    if (GlyphOf(first) != kBlank || !EraseAllowed(look) || (first & kCursorCell))
+      return false;  // runs begin blank
     int end = column;
     int lastChanged = column;
-    while (end < columns_ && LookOfCell(Wanted(row, end)) == look) {
+    while (end < columns_ && LookOfCell(Wanted(row, end)) == look &&
+           !(Wanted(row, end) & kCursorCell)) {
       if (Changed(row, end)) lastChanged = end;
       ++end;
     }
@@ -367,6 +398,7 @@ class RowWriter {
   const uint8_t* cells_;
   int columns_;
   OutputBuffer& out_;
+  int cursorRow_, cursorColumn_;  // the cell sent reversed, -1 for none
   int cachedRow_ = -1;
   uint32_t cached_[kScreenColumns] = {};
 };
@@ -441,7 +473,10 @@ void EncodeFrame(FrameState& s, const uint8_t* cells, int rows, const CursorView
   // first changed cell is the cheapest to reach and to give its look (the top one of
   // equals). A highlight that moves down then needs one colour change, not two: the row
   // in the colour of the pen goes first, the cursor moving up if need be.
-  RowWriter writer(s, cells, columns, out);
+  bool show = cursor.Visible && cursor.Row < visibleRows && cursor.Column < columns;
+  bool reversed = show && s.ReverseAtCursor && !s.Mono;
+  RowWriter writer(s, cells, columns, out, reversed ? cursor.Row : -1,
+                   reversed ? cursor.Column : -1);
   int firstChanged[kMaxScreenRows];
   uint8_t firstLook[kMaxScreenRows];
   int pendingRows = 0;
@@ -465,7 +500,6 @@ void EncodeFrame(FrameState& s, const uint8_t* cells, int rows, const CursorView
     firstChanged[next] = -1;
   }
 
-  bool show = cursor.Visible && cursor.Row < visibleRows && cursor.Column < columns;
   if (show) {
     writer.MoveTo(cursor.Row, cursor.Column);
     if (s.CursorShown != 1) out.Put("\x1b[?25h", 6);

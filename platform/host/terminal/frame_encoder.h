@@ -41,6 +41,10 @@ struct FrameState {
   bool CursorKnown = false;
   int CursorRow = 0, CursorColumn = 0;
   int CursorShown = -1;  // -1 unknown, 0 hidden, 1 visible
+  // The cell under a visible cursor is sent in reverse video with its colours swapped: it
+  // looks the same, and a terminal that draws its cursor by reversing the cell in its
+  // default colours (rxvt-unicode) shows it in the light one, not black on black.
+  bool ReverseAtCursor = false;
 };
 
 // Starts over: nothing of the terminal is known.

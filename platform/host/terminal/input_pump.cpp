@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "platform/host/terminal/key_decoder.h"
+#include "platform/shared/bios_keys.h"
 #include "platform/host/terminal/monotonic_clock.h"
+#include "platform/host/terminal/presenter.h"
 #include "platform/host/terminal/signals.h"
 #include "platform/host/terminal/tty_device.h"
 #include "platform/host/terminal/wakeup.h"
@@ -28,7 +30,11 @@ long lastByteMs = 0;
 // makes the picker choose again and again could never be released, nor the program ended.
 constexpr unsigned kQueueSize = 64 + sizeof pending;
 uint16_t queue[kQueueSize];
+bool queuePasted[kQueueSize];  // the key came in a bracketed paste
 unsigned queueHead = 0, queueCount = 0;
+
+bool inPaste = false;   // within a bracketed paste: its text is taken raw
+bool mouseWait = false;  // the wait under way reads the mouse too (the picker's)
 
 bool breakFlag = false;
 bool breakTaken = false;  // the program was told of a break
@@ -37,10 +43,44 @@ volatile sig_atomic_t breakSignal = 0;
 unsigned idleLooks = 0;  // looks in a row that found nothing new
 long long lastLookUs = -1000000;
 
-void Enqueue(uint16_t key) {
+void Enqueue(uint16_t key, bool pasted = false) {
   if (queueCount == kQueueSize) return;
-  queue[(queueHead + queueCount) % kQueueSize] = key;
+  unsigned at = (queueHead + queueCount) % kQueueSize;
+  queue[at] = key;
+  queuePasted[at] = pasted;
   ++queueCount;
+}
+
+// Pasted text is typed only where text is typed: its printable characters, and nothing
+// that would act (Enter, Esc, Ctrl-C, the suspend character, a mouse report's bytes).
+// Returns the bytes used; 0 when what is there may begin the paste's end.
+size_t TakePasted(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t b = bytes[i];
+    if (b == 0x1B) {
+      size_t k = 0;
+      while (k < kPasteEndLength && i + k < count &&
+             bytes[i + k] == static_cast<uint8_t>(kPasteEnd[k]))
+        ++k;
+      if (k == kPasteEndLength) {
+        inPaste = false;
+        return i + k;
+      }
+      if (i + k == count && count < sizeof pending) return i;  // the end may be on its way
+      continue;  // an Esc in the pasted text
+    }
+    if (b >= 0x20 && b < 0x7F) Enqueue(bios::AsciiKey(b), true);
+  }
+  return count;
+}
+
+// A wait that reads the mouse is the picker's, where no text is typed: a paste does
+// nothing there.
+void DropPastedKeys() {
+  while (mouseWait && queueCount > 0 && queuePasted[queueHead]) {
+    queueHead = (queueHead + 1) % kQueueSize;
+    --queueCount;
+  }
 }
 
 // looked: the terminal was just asked for more, so silence since the last byte is real.
@@ -48,6 +88,13 @@ void Decode(bool looked) {
   size_t at = 0;
   int suspend = SuspendCharacter();
   while (at < pendingCount) {
+    if (inPaste) {
+      size_t used = TakePasted(pending + at, pendingCount - at);
+      if (used == 0) break;
+      at += used;
+      idleLooks = 0;
+      continue;
+    }
     if (pending[at] == suspend) {
       ++at;
       idleLooks = 0;
@@ -67,6 +114,7 @@ void Decode(bool looked) {
         Enqueue(event.Key);  // a wait for a key returns, and the reader notices the break
         break;
       case InputKind::Mouse: ApplyMouseReport(Mouse, event.Mouse, MonotonicMs()); break;
+      case InputKind::PasteStart: inPaste = true; break;
       case InputKind::Nothing: break;
     }
     if (event.Kind != InputKind::Nothing) idleLooks = 0;
@@ -89,12 +137,16 @@ void TakeSignalledBreak() {
 
 void PumpInput(int timeoutMs) {
   TakeSignalledBreak();
-  if (pendingCount > 0) {
-    // A sequence begun: wait no longer than until it counts as complete.
+  if (pendingCount > 0 && !inPaste) {
+    // A sequence begun: wait no longer than until it counts as complete. (What waits
+    // within a paste is the start of its end, which only more bytes can settle.)
     long left = lastByteMs + kEscTimeoutMs - MonotonicMs();
     if (left < 0) left = 0;
     if (left < timeoutMs) timeoutMs = static_cast<int>(left);
   }
+  // In the background after `bg`: a look at the foreground every so often.
+  bool background = TerminalWaitsForForeground();
+  if (background && timeoutMs > kForegroundLookMs) timeoutMs = kForegroundLookMs;
   // Only a program that has the terminal reads it: one stopped and continued in the
   // background would be stopped again by the read (SIGTTIN) and miss its return.
   bool canTake = TerminalActive() && TtyFd >= 0 && pendingCount < sizeof pending;
@@ -124,13 +176,24 @@ void PumpInput(int timeoutMs) {
       TerminalLost();
     }
   }
+  if (background && TakeTerminalInForeground()) {
+    RedrawEverything();
+    idleLooks = 0;
+  }
   TakeSignalledBreak();
   Decode(look);
 }
 
-bool KeyQueued() { return queueCount > 0; }
+bool KeyQueued() {
+  DropPastedKeys();
+  return queueCount > 0;
+}
+
+void NoteMouseWait() { mouseWait = true; }
 
 uint16_t TakeKey() {
+  DropPastedKeys();
+  mouseWait = false;  // a key ends the wait
   if (queueCount == 0) return 0;
   uint16_t key = queue[queueHead];
   queueHead = (queueHead + 1) % kQueueSize;

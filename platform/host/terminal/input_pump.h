@@ -18,6 +18,9 @@ void PumpInput(int timeoutMs);
 
 bool KeyQueued();
 uint16_t TakeKey();
+// The wait under way reads the mouse as well as keys: the picker's. Pasted keys are
+// dropped until a key is taken.
+void NoteMouseWait();
 
 // Ctrl-C typed, or SIGINT, since last asked; clears it.
 bool TakeBreak();
@@ -33,6 +36,8 @@ void NoteBreakSignal();
 // key or a mouse report is still taken at once.
 constexpr unsigned kBusyLooks = 4;
 constexpr int kIdleWaitMs = 1000;
+// How often a program continued in the background looks whether `fg` brought it back.
+constexpr int kForegroundLookMs = 100;
 
 // How long the next poll of the program's wait loops may sleep: nothing while it is busy,
 // kIdleWaitMs once it keeps asking with nothing new.

@@ -338,6 +338,10 @@ size_t DecodeCsi(const uint8_t* bytes, size_t count, size_t at, bool final, unsi
       return Emit(event, alt ? 0 : Pair(0x0F, 0), used);
     case '~':
       if (p.Count == 0 || p.Count > 2) return Nothing(event, used);
+      if (p.Count == 1 && p.Value[0] == 200 && !alt) {
+        event.Kind = InputKind::PasteStart;
+        return used;
+      }
       return Emit(event, TildeKey(p.Value[0], ModsOf(p.At(1, 1)) | alt), used);
     case '$':
       if (p.Count != 1) return Nothing(event, used);
@@ -348,6 +352,14 @@ size_t DecodeCsi(const uint8_t* bytes, size_t count, size_t at, bool final, unsi
     case '@':
       if (p.Count != 1) return Nothing(event, used);
       return Emit(event, TildeKey(p.Value[0], kCtrl | kShift | alt), used);
+    // st's Ctrl+End, Shift+End and Shift+Home: the screen edits they stand for on output.
+    case 'J':
+      if (p.Count == 0) return Emit(event, NamedKey(kEnd, kCtrl | alt), used);
+      if (p.Count == 1 && p.Value[0] == 2) return Emit(event, NamedKey(kHome, kShift | alt), used);
+      return Nothing(event, used);
+    case 'K':
+      if (p.Count != 0) return Nothing(event, used);
+      return Emit(event, NamedKey(kEnd, kShift | alt), used);
     case 'M':  // rxvt's decimal mouse report: "CSI b ; x ; y M"
       if (p.Count != 3 || p.Value[0] < 32) return Nothing(event, used);
       return MouseEvent(event, p.Value[0] - 32u, p.Value[1], p.Value[2], false, used);

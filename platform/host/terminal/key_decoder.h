@@ -13,7 +13,12 @@ enum class InputKind : uint8_t {
   Key,      // Key holds the BIOS pair: scan code high, character low (0 for extended keys)
   Break,    // Ctrl-C; Key holds its BIOS pair 2E03h as well
   Mouse,    // Mouse holds the report
+  PasteStart,  // a bracketed paste begins: its text comes raw, up to kPasteEnd
 };
+
+// What ends a bracketed paste; the text before it is the terminal's paste, not keys.
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr unsigned kPasteEndLength = sizeof kPasteEnd - 1;
 
 enum class MouseAction : uint8_t {
   Press,

@@ -33,12 +33,13 @@ void ResetMouse(MouseDriver& m, int rows) {
   m.X = (m.MaxX + 1) / 2;
   m.Y = (m.MaxY + 1) / 2;
   for (uint16_t& p : m.Presses) p = 0;
-  m.Latched = 0;
+  m.Latched = m.MovedPress = m.MovedRead = m.Spent = 0;
   m.LastReadMs = -1;  // what came before the reset is over
 }
 
 void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
   int column = r.Column, row = r.Row;
+  bool moved = m.HaveReal && (column != m.RealColumn || row != m.RealRow);
   if (m.HaveReal) MoveBy(m, (column - m.RealColumn) * 8, (row - m.RealRow) * 8);
   m.HaveReal = true;
   m.RealColumn = column;
@@ -47,6 +48,7 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
     case MouseAction::Press:
       if (!(m.Buttons & ButtonBit(r.Button))) {
         m.Buttons = static_cast<uint16_t>(m.Buttons | ButtonBit(r.Button));
+        if (moved) m.MovedPress = static_cast<uint16_t>(m.MovedPress | ButtonBit(r.Button));
         // Latched only while the program reads the buttons: a click made before (while
         // the year was typed, or pasted with it) is over by the time it looks.
         if (m.LastReadMs >= 0 && nowMs - m.LastReadMs <= kReadingGapMs)
@@ -59,6 +61,9 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
         m.Buttons = 0;  // the old encoding does not say which: all are up
       else
         m.Buttons = static_cast<uint16_t>(m.Buttons & ~ButtonBit(r.Button));
+      m.MovedPress = static_cast<uint16_t>(m.MovedPress & m.Buttons);
+      m.MovedRead = static_cast<uint16_t>(m.MovedRead & m.Buttons);
+      m.Spent = static_cast<uint16_t>(m.Spent & m.Buttons);
       break;
     case MouseAction::Move: break;
     case MouseAction::WheelUp: MoveBy(m, 0, -kWheelRows * 8); break;
@@ -69,7 +74,8 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& r, long nowMs) {
 }
 
 uint16_t ReadButtons(MouseDriver& m, long nowMs) {
-  uint16_t buttons = static_cast<uint16_t>(m.Buttons | m.Latched);
+  uint16_t buttons = static_cast<uint16_t>((m.Buttons | m.Latched) & ~m.Spent);
+  m.MovedRead = static_cast<uint16_t>(m.MovedRead | (m.MovedPress & ~m.Spent));
   m.Latched = 0;
   m.LastReadMs = nowMs;
   return buttons;
@@ -80,6 +86,8 @@ void StartReading(MouseDriver& m, long nowMs) { m.LastReadMs = nowMs; }
 void PlaceMouse(MouseDriver& m, int x, int y) {
   m.X = Clamp(x, 0, m.MaxX);
   m.Y = Clamp(y, 0, m.MaxY);
+  m.Spent = static_cast<uint16_t>(m.Spent | m.MovedRead);
+  m.MovedRead = 0;
 }
 
 uint16_t TakeMousePresses(MouseDriver& m, uint16_t button) {

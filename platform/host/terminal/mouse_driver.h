@@ -17,6 +17,9 @@ struct MouseDriver {
   uint16_t Latched = 0;      // pressed since the buttons were last read
   long LastReadMs = -1;      // when the buttons were last read (-1: not since the reset)
   uint16_t Presses[3] = {};  // left, right, middle since last asked
+  uint16_t MovedPress = 0;  // held, pressed where the pointer was not: a movement first
+  uint16_t MovedRead = 0;   // such presses read since the pointer was last put
+  uint16_t Spent = 0;       // such presses, held on after the pointer was put again
 };
 
 // A wheel notch moves the pointer this far: beyond any movement threshold of the reader.
@@ -36,6 +39,10 @@ void ApplyMouseReport(MouseDriver& m, const MouseReport& report, long nowMs);
 // came with it in the same read, so that a quick click is not lost between two polls,
 // but only when the program was reading the buttons when it came: a click made before
 // (no read since the reset, or none for kReadingGapMs) is over and shows nothing.
+// A press reported away from where the pointer was last seen moves it, and the reader
+// takes that movement over the button: once the reader has read it and put the pointer
+// back, the button held on shows no more until it is released, or it would choose
+// where the user only pointed.
 uint16_t ReadButtons(MouseDriver& m, long nowMs);
 // INT 33h AX=0003h has begun (its wait for input may sleep): what comes in meanwhile
 // comes while the program reads the buttons.

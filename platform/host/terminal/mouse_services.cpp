@@ -22,6 +22,7 @@ uint16_t MouseReset() {
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
   if (terminal::Present()) terminal::NoteActivity();
   terminal::StartReading(Mouse, terminal::MonotonicMs());
+  terminal::NoteMouseWait();
   terminal::PumpInput(terminal::IdleTimeoutMs());
   buttons = terminal::ReadButtons(Mouse, terminal::MonotonicMs());
   x = static_cast<uint16_t>(Mouse.X);

@@ -1,6 +1,7 @@
 #include "platform/host/terminal/presenter.h"
 
 #include <signal.h>
+#include <stdio.h>
 
 #include "platform/host/terminal/emulated_pc.h"
 #include "platform/host/terminal/frame_encoder.h"
@@ -22,6 +23,37 @@ long lastFrameMs = 0;  // the last frame sent, or the last wait that had nothing
 unsigned writesSinceClock = 0;
 unsigned long bytesSent = 0;
 
+bool tooSmall = false;  // the size message shows instead of the frame
+
+// In place of the frame while the terminal is too small for it: the message, its words
+// wrapped to the width, since wrapping is off.
+void ShowSizeMessage(int rows, int columns) {
+  char text[200];
+  int length = SizeMessage(text, sizeof text, rows, columns);
+  OutputBuffer out;
+  out.Bytes = bytes;
+  out.Capacity = sizeof bytes;
+  out.Put("\x1b[0m\x1b[H\x1b[2J");
+  int row = 1;
+  for (int at = 0; at < length && row <= rows;) {
+    while (at < length && text[at] == ' ') ++at;
+    int end = at + columns < length ? at + columns : length;
+    if (end < length) {
+      int space = end;
+      while (space > at && text[space] != ' ') --space;
+      if (space > at) end = space;
+    }
+    out.Put("\x1b[");
+    out.PutNumber(static_cast<unsigned>(row));
+    out.Put(";1H");
+    out.Put(text + at, static_cast<size_t>(end - at));
+    at = end;
+    ++row;
+  }
+  WriteAll(TtyFd, bytes, out.Length);
+  bytesSent += out.Length;
+}
+
 CursorView Cursor() {
   CursorView c;
   uint8_t start = Pc.CursorStart, end = Pc.CursorEnd;
@@ -34,8 +66,9 @@ CursorView Cursor() {
 
 }  // namespace
 
-void StartPresenter(bool erasesWithBackground) {
+void StartPresenter(bool erasesWithBackground, bool reverseAtCursor) {
   bce = erasesWithBackground;
+  frame.ReverseAtCursor = reverseAtCursor;
   redraw = 1;
   lastFrameMs = MonotonicMs();
 }
@@ -50,9 +83,15 @@ bool Present() {
     redraw = 0;
     int rows = 25, columns = 80;
     TtySize(rows, columns);
+    tooSmall = columns < kNeededColumns || rows < kNeededRows;
+    if (tooSmall) {
+      ShowSizeMessage(rows, columns);
+      return true;
+    }
     ResetFrame(frame, MonoMode(), bce, rows, columns);
     Pc.ScreenChanged = true;
   }
+  if (tooSmall) return false;  // the whole frame once it fits again
   if (frame.Mono != MonoMode()) {
     ResetFrame(frame, MonoMode(), bce, frame.TermRows, frame.TermColumns);
     Pc.ScreenChanged = true;
@@ -84,6 +123,13 @@ void PresentIfDue() {
 }
 
 void RedrawEverything() { redraw = 1; }
+
+int SizeMessage(char* out, size_t room, int rows, int columns) {
+  int n = snprintf(out, room,
+                   "nameconv: the terminal must be at least %d columns by %d rows; it is %d by %d",
+                   kNeededColumns, kNeededRows, columns, rows);
+  return n < 0 ? 0 : n >= static_cast<int>(room) ? static_cast<int>(room) - 1 : n;
+}
 
 void PresentWhenLate() {
   if (MonotonicMs() - lastFrameMs >= kLongWorkFrameMs) Present();

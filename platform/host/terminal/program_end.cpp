@@ -21,6 +21,7 @@ void WriteStandardOutput(const char* bytes, uint16_t count) {
 void EndProgram(uint8_t code) {
   host::AbandonPendingReplacements();
   terminal::RestoreTerminal();
+  host::TellWhyNotConverted();  // the problem line on the screen said only that
   // Ended by the break: the "^C" that the console showed went with the alternate screen.
   // Shown once more where the user sees it afterwards, as a shell shows it.
   if (code == 255 && terminal::BreakEverTaken() && terminal::TtyFd >= 0)

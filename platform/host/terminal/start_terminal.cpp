@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kNeededColumns = 80;
-constexpr int kNeededRows = 10;
-
 int Refuse(const char* message) {
   terminal::WriteAll(STDERR_FILENO, message, __builtin_strlen(message));
   return 1;
@@ -58,10 +55,10 @@ int StartTerminal() {
   WaitForTheForeground();
   int rows = 25, columns = 80;  // a terminal that cannot tell its size is taken as a PC's
   terminal::TtySize(rows, columns);
-  if (columns < kNeededColumns || rows < kNeededRows) {
-    snprintf(message, sizeof message,
-             "nameconv: the terminal must be at least %d columns by %d rows; it is %d by %d\n",
-             kNeededColumns, kNeededRows, columns, rows);
+  if (columns < terminal::kNeededColumns || rows < terminal::kNeededRows) {
+    int n = terminal::SizeMessage(message, sizeof message - 1, rows, columns);
+    message[n] = '\n';
+    message[n + 1] = '\0';
     return Refuse(message);
   }
   if (rows > terminal::kMaxScreenRows) rows = terminal::kMaxScreenRows;
@@ -72,7 +69,7 @@ int StartTerminal() {
   terminal::ResetMouse(terminal::Mouse, rows);
   terminal::InstallSignalHandlers();
   if (!terminal::EnterProgramModes()) return Refuse("nameconv: the terminal cannot be set up\n");
-  terminal::StartPresenter(traits.Bce);
+  terminal::StartPresenter(traits.Bce, traits.CursorInDefaultColours);
   return 0;
 }
 

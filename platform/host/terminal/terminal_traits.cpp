@@ -35,6 +35,7 @@ TerminalTraits ReadTraits(const char* term, const char* noColor, const char* sty
   t.Mono = Set(noColor) || Colourless(term);
   // GNU screen erases with the default colours unless its terminal type says otherwise.
   t.Bce = !(Set(sty) && !Set(tmux) && (term == nullptr || std::strstr(term, "bce") == nullptr));
+  t.CursorInDefaultColours = Set(term) && StartsWith(term, "rxvt");
   return t;
 }
 

@@ -30,18 +30,21 @@ volatile sig_atomic_t suspended = 0;     // given back for a stop: taken again i
 // bottom row must never scroll. xterm's "meta sends escape" saved and switched on: Alt
 // keys then come Esc-prefixed, as the BIOS Alt codes, instead of as characters above 7Fh
 // (Alt+d as "ä", Alt+` as "à") that the program would read as mouse codes.
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h";
+// Bracketed paste on: a paste comes marked, and is not taken for typed keys.
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?2004h";
 // Sent one by one: not every terminal takes several private modes in one sequence.
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 // CAN first: it ends any sequence that a write cut short by a signal left open. Sent only
 // when the alternate screen was entered: leaving it unentered restores a cursor that was
-// never saved, and the shell's prompt lands at the top left.
+// never saved, and the shell's prompt lands at the top left. The screen is cleared in the
+// default colours before it is left: a terminal without an alternate screen (GNU screen
+// with altscreen off) is then left clean, not with the last frame under the shell.
 constexpr char kLeave[] =
-    "\x18\x1b[0m\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
+    "\x18\x1b[0m\x1b[H\x1b[2J\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1036r\x1b[?7h\x1b[?25h"
     "\x1b[?1049l";
 // Taken again after a stop that left the alternate screen in place: entering it once more
 // would save the alternate screen's cursor over the shell's.
-constexpr char kReassert[] = "\x1b[?7l";
+constexpr char kReassert[] = "\x1b[?7l\x1b[?2004h";
 
 // Mouse reports that the terminal sent before it took the "off" are still on their way:
 // ask for a status report, which comes after them, and read everything up to it.
@@ -99,6 +102,19 @@ void BlockSignals(sigset_t& old) {
 bool InForeground() {
   pid_t owner = tcgetpgrp(TtyFd);
   return owner < 0 || owner == getpgrp();
+}
+
+// Signals held by the caller.
+void TakeTerminalAgain() {
+  suspended = 0;
+  SetRawMode();
+  active = 1;
+  screenSent = 1;  // before the write: a signal during it must leave the screen again
+  WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
+  if (mouseWanted) {
+    mouseOn = 1;
+    WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
+  }
 }
 
 }  // namespace
@@ -224,15 +240,7 @@ bool TerminalContinued() {
       suspended = 1;
     }
   } else if (suspended) {
-    suspended = 0;
-    SetRawMode();
-    active = 1;
-    screenSent = 1;  // before the write: a signal during it must leave the screen again
-    WriteAll(TtyFd, kEnter, sizeof kEnter - 1);
-    if (mouseWanted) {
-      mouseOn = 1;
-      WriteAll(TtyFd, kMouseOn, sizeof kMouseOn - 1);
-    }
+    TakeTerminalAgain();
     redraw = true;
   } else if (active) {
     // A stop that could not be caught: the shell set its own settings meanwhile.
@@ -246,6 +254,17 @@ bool TerminalContinued() {
 }
 
 bool TerminalActive() { return active != 0; }
+
+bool TerminalWaitsForForeground() { return suspended != 0; }
+
+bool TakeTerminalInForeground() {
+  sigset_t old;
+  BlockSignals(old);
+  bool taken = suspended && InForeground();
+  if (taken) TakeTerminalAgain();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  return taken;
+}
 
 bool IsOurTerminal(int fd) {
   // /dev/tty is a device of its own (5,0), never the terminal's: compare sessions. A

@@ -45,6 +45,15 @@ bool TerminalContinued();
 // The program's modes are on (entered and not yet given back).
 bool TerminalActive();
 
+// Given back for a stop and continued in the background: the program looks now and then
+// whether it is in the foreground again, since a shell's `fg` sends no SIGCONT to a job
+// that is already running.
+bool TerminalWaitsForForeground();
+
+// When the terminal waits for the foreground and the program now has it: the program's
+// settings and modes once more, and true (the caller redraws the whole frame).
+bool TakeTerminalInForeground();
+
 // Whether descriptor fd is this same terminal.
 bool IsOurTerminal(int fd);
 
