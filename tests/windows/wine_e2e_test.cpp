@@ -489,6 +489,26 @@ TEST(WineEndToEnd, ABreakThroughTheControlHandlerEndsWith255) {
   r.Folder.ExpectUntouched();
 }
 
+// A Windows shell hands "94*.dat" over as typed: the program expands FILE arguments
+// itself, and an argument that matches nothing stays as it was, with its error.
+TEST(WineEndToEnd, WildcardsInFileArgumentsAreExpanded) {
+  SKIP_WITHOUT_WINE();
+  Scratch f;
+  std::string prefix = ::Run("'" + std::string(WINE_RUN) + "' --prefix");
+  std::string out = ::Run("cd '" + f.Season + "' && NAMECONV_WINEPREFIX='" + prefix + "' '" + WINE_RUN + "' '" + f.Exe +
+                        "' --convert '94*.dat' 'league\\9?sub.dat' '96*.dat' </dev/null 2>&1; echo \"exit $?\"");
+  EXPECT_EQ(out,
+            "94ALPHA.DAT: converted, 5 name fields changed\r\n"
+            "94BRAVO.DAT: converted, 2 name fields changed\r\n"
+            "league\\94SUB.DAT: converted, 2 name fields changed\r\n"
+            "96*.dat: not converted: No such file or directory\r\n"
+            "exit 1");
+  EXPECT_NE(f.File("94ALPHA.DAT"), kRoster);
+  EXPECT_NE(f.File("94BRAVO.DAT"), kOtherRoster);
+  EXPECT_NE(f.File("LEAGUE/94SUB.DAT"), kOtherRoster);
+  EXPECT_EQ(f.File("95OTHER.DAT"), kOtherRoster);
+}
+
 TEST(WineEndToEnd, SeventyNineColumnsIsRefused) {
   SKIP_WITHOUT_WINE();
   WineConverter r(25, 79);
