@@ -509,14 +509,17 @@ TEST(WineEndToEnd, WildcardsInFileArgumentsAreExpanded) {
   EXPECT_EQ(f.File("95OTHER.DAT"), kOtherRoster);
 }
 
-TEST(WineEndToEnd, SeventyNineColumnsIsRefused) {
+TEST(WineEndToEnd, AConsoleSmallerThanEightyByTenIsRefused) {
   SKIP_WITHOUT_WINE();
-  WineConverter r(25, 79);
-  ASSERT_TRUE(r.Session.WaitForExit(15000));
-  EXPECT_EQ(r.Session.ExitCode(), 1);
-  EXPECT_NE(r.Screen().Dump().find("at least 80 columns by 10 rows; it is 79 by 25"), std::string::npos)
-      << r.Screen().Dump();
-  r.Folder.ExpectUntouched();
+  for (auto [rows, columns] : {std::pair<int, int>{25, 79}, {9, 80}}) {
+    WineConverter r(rows, columns);
+    ASSERT_TRUE(r.Session.WaitForExit(15000));
+    EXPECT_EQ(r.Session.ExitCode(), 1);
+    std::string message = "nameconv: the console must be at least 80 columns by 10 rows; it is " +
+                          std::to_string(columns) + " by " + std::to_string(rows);
+    EXPECT_NE(r.Screen().Dump().find(message), std::string::npos) << r.Screen().Dump();
+    r.Folder.ExpectUntouched();
+  }
 }
 
 }  // namespace

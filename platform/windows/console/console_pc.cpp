@@ -106,7 +106,7 @@ int StartConsole() {
   if (columns < kNeededColumns || rows < kNeededRows) {
     char message[200];
     snprintf(message, sizeof message,
-             "nameconv: the terminal must be at least %d columns by %d rows; it is %d by %d\n",
+             "nameconv: the console must be at least %d columns by %d rows; it is %d by %d\n",
              kNeededColumns, kNeededRows, columns, rows);
     WriteError(message);
     return 1;
