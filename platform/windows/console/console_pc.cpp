@@ -46,6 +46,11 @@ unsigned keyHead = 0, keyCount = 0;
 
 const uint8_t* ScreenCells() { return Pc.VideoMemory + (Pc.Mode == 7 ? 0 : 0x8000); }
 
+// Every cell of the colour page in this colour: the blank screen the program starts on.
+void FillScreenAttribute(uint8_t attribute) {
+  for (uint32_t i = 0x8001; i < 0x10000; i += 2) Pc.VideoMemory[i] = attribute;
+}
+
 void QueueKey(uint16_t key) {
   if (keyCount == sizeof keys / sizeof keys[0]) return;  // as the BIOS: a full buffer drops it
   keys[(keyHead + keyCount++) % (sizeof keys / sizeof keys[0])] = key;
@@ -80,6 +85,10 @@ void ShowCursor() {
   if (info.dwSize < 1) info.dwSize = 1;
   if (info.dwSize > 100) info.dwSize = 100;
   info.bVisible = !hidden;
+  // Hidden, it keeps the size it has: a console that is told a new size as it hides the
+  // cursor may leave a caret of that size blinking (wine's does).
+  CONSOLE_CURSOR_INFO now;
+  if (hidden && GetConsoleCursorInfo(screen, &now)) info.dwSize = now.dwSize;
   if (!hidden) SetConsoleCursorPosition(screen, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
   SetConsoleCursorInfo(screen, &info);
   shownCursorRow = row;
@@ -116,6 +125,16 @@ int StartConsole() {
   mono = noColor && noColor[0] != '\0';
   Pc.Rows = static_cast<uint8_t>(rows);
   video_memory::ResetVideo(Pc, mono ? 7 : 3);
+  if (!mono) {
+    // As a PC's screen after the prompt: its colour is that of the cell under the
+    // console's cursor, which the program takes as its own colour.
+    WORD attribute = info.wAttributes;
+    DWORD n = 0;
+    WORD underCursor;
+    if (ReadConsoleOutputAttribute(oldOutput, &underCursor, 1, info.dwCursorPosition, &n) && n == 1)
+      attribute = underCursor;
+    FillScreenAttribute(static_cast<uint8_t>(attribute & 0xFF));
+  }
   ResetPointer(Mouse, rows);
 
   screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
