@@ -37,7 +37,7 @@ TEST(WildcardMatches, StarAndQuestionMarkInEitherCase) {
 
 TEST(WildcardArguments, ExpandedInTheFolderTypedInNameOrderOrLeftAsTyped) {
   ScratchDrive d;
-  for (const char* name : {"94bravo.dat", "94ALPHA.DAT", "94east.data", "95OTHER.DAT", "LEAGUE/94SUB.DAT"}) {
+  for (const char* name : {"94bravo.dat", "94CHARLIE.DAT", "94ALPHA.DAT", "94east.data", "95OTHER.DAT", "LEAGUE/94SUB.DAT"}) {
     if (std::string(name) == "LEAGUE/94SUB.DAT") d.Folder("LEAGUE");
     d.Write(name, "A01 0412  Quillbury, T\r\n");
   }
@@ -46,10 +46,11 @@ TEST(WildcardArguments, ExpandedInTheFolderTypedInNameOrderOrLeftAsTyped) {
     std::wstring Argument;
     std::vector<std::wstring> Expanded;
   } cases[] = {
-      {root + L"94*.dat", {root + L"94ALPHA.DAT", root + L"94bravo.dat"}},
+      // Name order with letters in either case alike: "bravo" before "CHARLIE".
+      {root + L"94*.dat", {root + L"94ALPHA.DAT", root + L"94bravo.dat", root + L"94CHARLIE.DAT"}},
       {root + L"9?OTHER.DAT", {root + L"95OTHER.DAT"}},
-      {root + L"*", {root + L"94ALPHA.DAT", root + L"94bravo.dat", root + L"94east.data", root + L"95OTHER.DAT",
-                     root + L"LEAGUE"}},
+      {root + L"*", {root + L"94ALPHA.DAT", root + L"94bravo.dat", root + L"94CHARLIE.DAT", root + L"94east.data",
+                     root + L"95OTHER.DAT", root + L"LEAGUE"}},
       {d.Path() + L"/LEAGUE/*.DAT", {d.Path() + L"/LEAGUE/94SUB.DAT"}},  // the folder part as typed
       {root + L"96*.dat", {root + L"96*.dat"}},                          // no match: as typed
       {root + L"NOSUCH\\*.dat", {root + L"NOSUCH\\*.dat"}},
@@ -63,7 +64,8 @@ TEST(WildcardArguments, ExpandedInTheFolderTypedInNameOrderOrLeftAsTyped) {
   wchar_t was[MAX_PATH];
   GetCurrentDirectoryW(MAX_PATH, was);
   ASSERT_TRUE(SetCurrentDirectoryW(d.Path().c_str()));
-  EXPECT_EQ(wincli::ExpandWildcardArgument(L"94*.DAT"), (std::vector<std::wstring>{L"94ALPHA.DAT", L"94bravo.dat"}));
+  EXPECT_EQ(wincli::ExpandWildcardArgument(L"94*.DAT"),
+            (std::vector<std::wstring>{L"94ALPHA.DAT", L"94bravo.dat", L"94CHARLIE.DAT"}));
   EXPECT_EQ(wincli::ExpandWildcardArgument(L"league\\9?sub.dat"), (std::vector<std::wstring>{L"league\\94SUB.DAT"}));
   SetCurrentDirectoryW(was);
 }
