@@ -219,6 +219,20 @@ TEST(IdlePolls, RepeatedPollsWithNothingNewSleepAndAKeyOrAMouseRecordWakesThem) 
     wincon::TakeInputRecords(&released, 1);
     EXPECT_EQ(BusyPollsUntilIdle(poll), 0u) << "a record that gives nothing is nothing new";
   }
+
+  // A held button makes the picker act again and again: the mouse polls do not sleep
+  // while it is down, and do once it is up.
+  INPUT_RECORD held = MouseMoved(11, 10);
+  held.Event.MouseEvent.dwEventFlags = 0;
+  held.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  wincon::TakeInputRecords(&held, 1);
+  wincon::Polls = {};
+  for (int i = 0; i < 20; ++i) PollMouse();
+  EXPECT_EQ(wincon::Polls.WithoutWait, 20u);
+  INPUT_RECORD up = held;
+  up.Event.MouseEvent.dwButtonState = 0;
+  wincon::TakeInputRecords(&up, 1);
+  EXPECT_EQ(BusyPollsUntilIdle(PollMouse), wincon::kBusyLooks);
 }
 
 }  // namespace

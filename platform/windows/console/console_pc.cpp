@@ -229,6 +229,7 @@ void PumpInput(uint32_t timeoutMs) {
   TakeHandlerBreak();
   if (input == INVALID_HANDLE_VALUE) return;
   if (handlerBreaks) timeoutMs = 0;
+  if (Pc.ScreenChanged && timeoutMs > 0) PresentIfDue();
   if (Pc.ScreenChanged && timeoutMs > 0) {
     // Drawn since the last frame: wake no later than the frame is due.
     ULONGLONG since = GetTickCount64() - lastFrame;
