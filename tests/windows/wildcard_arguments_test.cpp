@@ -41,6 +41,10 @@ TEST(WildcardArguments, ExpandedInTheFolderTypedInNameOrderOrLeftAsTyped) {
     if (std::string(name) == "LEAGUE/94SUB.DAT") d.Folder("LEAGUE");
     d.Write(name, "A01 0412  Quillbury, T\r\n");
   }
+  d.Write("desktop.ini", "[.ShellClassInfo]\r\n");
+  d.SetAttributes("desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  d.Write("94HIDDEN.DAT", "A01 0412  Quillbury, T\r\n");
+  d.SetAttributes("94HIDDEN.DAT", FILE_ATTRIBUTE_HIDDEN);
   const std::wstring root = d.Path() + L"\\";
   const struct {
     std::wstring Argument;
@@ -53,6 +57,7 @@ TEST(WildcardArguments, ExpandedInTheFolderTypedInNameOrderOrLeftAsTyped) {
                      root + L"95OTHER.DAT", root + L"LEAGUE"}},
       {d.Path() + L"/LEAGUE/*.DAT", {d.Path() + L"/LEAGUE/94SUB.DAT"}},  // the folder part as typed
       {root + L"96*.dat", {root + L"96*.dat"}},                          // no match: as typed
+      {root + L"9?HIDDEN.DAT", {root + L"9?HIDDEN.DAT"}},                // hidden files are not taken
       {root + L"NOSUCH\\*.dat", {root + L"NOSUCH\\*.dat"}},
       {root + L"L*\\94SUB.DAT", {root + L"L*\\94SUB.DAT"}},  // only the last part is expanded
       {root + L"94ALPHA.DAT", {root + L"94ALPHA.DAT"}},

@@ -73,6 +73,10 @@ std::vector<std::wstring> ExpandWildcardArgument(const std::wstring& argument) {
     do {
       std::wstring name = entry.cFileName;
       if (name == L"." || name == L"..") continue;
+      // Not the files Windows hides (desktop.ini, thumbs.db and the like that Explorer
+      // leaves in shared folders): a wildcard is no reason to rewrite them, as a shell on
+      // Linux leaves out the hidden files.
+      if (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
       // Matched by the long name alone: the search would also match the short names
       // that Windows makes ("*.dat" would take "94east.data" by its "94EAST~1.DAT").
       if (WildcardMatches(pattern, name)) found.push_back({Folded(name), name});

@@ -14,7 +14,8 @@ bool WildcardMatches(const std::wstring& pattern, const std::wstring& name);
 
 // The argument itself when its last part has no '*' or '?' (or the folder part has
 // one); else the names of the folder that match, each with the folder part as typed,
-// in the order of their names (letters in either case alike); "." and ".." never. No
+// in the order of their names (letters in either case alike); "." and "..", hidden
+// and system files never. No
 // match, or a folder that cannot be listed: the argument itself, so that the file's
 // own error is reported for it.
 std::vector<std::wstring> ExpandWildcardArgument(const std::wstring& argument);
