@@ -1,6 +1,6 @@
 // Program entry on Windows: the command line first (wide, so that every folder name
-// arrives whole); then either the batch mode, or the folder and the console, then the
-// driver.
+// arrives whole, and FILE arguments with wildcards expanded here, as the shell does not);
+// then either the batch mode, or the folder and the console, then the driver.
 #include "platform/windows/win32.h"
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/command/usage_text.h"
+#include "platform/windows/command/wildcard_arguments.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
 
@@ -70,7 +71,14 @@ int wmain(int argc, wchar_t** argv) {
     }
     case cli::Action::ConvertFiles: {
       std::vector<wincli::NamedFile> files;
-      for (size_t i = 0; i < line.FileCount; ++i) files.push_back({wideOf(operands[i]), operands[i]});
+      for (size_t i = 0; i < line.FileCount; ++i) {
+        std::vector<std::wstring> named = wincli::ExpandWildcardArgument(wideOf(operands[i]));
+        if (named.size() == 1 && named[0] == wideOf(operands[i])) {
+          files.push_back({named[0], operands[i]});  // as given: its label keeps every byte typed
+          continue;
+        }
+        for (const std::wstring& name : named) files.push_back({name, winfolder::ToUtf8(name)});
+      }
       return wincli::ConvertNamedFiles(files, line.DryRun);
     }
     case cli::Action::ConvertYear:

@@ -1,6 +1,8 @@
 // The pure parts of the console half: attributes, the mouse pointer, the tone's bell.
 #include <gtest/gtest.h>
 
+#include "platform/windows/win32.h"
+
 #include "platform/windows/console/attributes.h"
 #include "platform/windows/console/changed_cells.h"
 #include "platform/windows/console/console_pc.h"
@@ -156,3 +158,81 @@ TEST(Tone, EachToneRingsTheBellOnceWhenItBegins) {
   machine::ToneOff();
   wincon::Present();
 }
+
+// The wait loops of the program poll again and again; a poll may sleep only once they
+// have asked a few times with nothing new, and a key or a mouse record wakes them at once.
+// (Without a console here, a poll that may sleep returns at once; its timeout shows.)
+namespace {
+
+INPUT_RECORD KeyDown(WORD virtualKey, WORD scan, WCHAR character) {
+  INPUT_RECORD r{};
+  r.EventType = KEY_EVENT;
+  r.Event.KeyEvent.bKeyDown = TRUE;
+  r.Event.KeyEvent.wRepeatCount = 1;
+  r.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  r.Event.KeyEvent.wVirtualScanCode = scan;
+  r.Event.KeyEvent.uChar.UnicodeChar = character;
+  return r;
+}
+
+INPUT_RECORD MouseMoved(SHORT column, SHORT row) {
+  INPUT_RECORD r{};
+  r.EventType = MOUSE_EVENT;
+  r.Event.MouseEvent.dwMousePosition = COORD{column, row};
+  r.Event.MouseEvent.dwEventFlags = MOUSE_MOVED;
+  return r;
+}
+
+// Polls the way the key reader does until it is idle: how many of them might not sleep.
+uint32_t BusyPollsUntilIdle(void (*poll)()) {
+  wincon::Polls = {};
+  for (int i = 0; i < 50; ++i) poll();
+  EXPECT_EQ(wincon::Polls.Count, 50u);
+  EXPECT_EQ(wincon::Polls.LastTimeoutMs, wincon::kIdleWaitMs);
+  return wincon::Polls.WithoutWait;
+}
+
+void PollKey() { EXPECT_FALSE(machine::KeyWaiting()); }
+void PollMouse() {
+  uint16_t buttons, x, y;
+  machine::MouseGetState(buttons, x, y);
+}
+
+TEST(IdlePolls, RepeatedPollsWithNothingNewSleepAndAKeyOrAMouseRecordWakesThem) {
+  for (auto poll : {PollKey, PollMouse}) {
+    EXPECT_LE(BusyPollsUntilIdle(poll), wincon::kBusyLooks) << "the rest wait up to a second";
+
+    INPUT_RECORD key = KeyDown('A', 0x1E, L'a');
+    wincon::TakeInputRecords(&key, 1);
+    wincon::Polls = {};
+    ASSERT_TRUE(machine::KeyWaiting()) << "a key queued is answered without a poll";
+    EXPECT_EQ(wincon::Polls.Count, 0u);
+    EXPECT_EQ(machine::ReadKey(), 0x1E61);
+    EXPECT_EQ(BusyPollsUntilIdle(poll), wincon::kBusyLooks) << "after a key the next polls look without sleeping";
+
+    INPUT_RECORD moved[] = {MouseMoved(10, 10), MouseMoved(11, 10)};
+    wincon::TakeInputRecords(moved, 2);
+    EXPECT_EQ(BusyPollsUntilIdle(poll), wincon::kBusyLooks) << "after a mouse record too";
+
+    INPUT_RECORD released = KeyDown('A', 0x1E, L'a');
+    released.Event.KeyEvent.bKeyDown = FALSE;
+    wincon::TakeInputRecords(&released, 1);
+    EXPECT_EQ(BusyPollsUntilIdle(poll), 0u) << "a record that gives nothing is nothing new";
+  }
+
+  // A held button makes the picker act again and again: the mouse polls do not sleep
+  // while it is down, and do once it is up.
+  INPUT_RECORD held = MouseMoved(11, 10);
+  held.Event.MouseEvent.dwEventFlags = 0;
+  held.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  wincon::TakeInputRecords(&held, 1);
+  wincon::Polls = {};
+  for (int i = 0; i < 20; ++i) PollMouse();
+  EXPECT_EQ(wincon::Polls.WithoutWait, 20u);
+  INPUT_RECORD up = held;
+  up.Event.MouseEvent.dwButtonState = 0;
+  wincon::TakeInputRecords(&up, 1);
+  EXPECT_EQ(BusyPollsUntilIdle(PollMouse), wincon::kBusyLooks);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 // Usage: inject_input PROGRAM-PATH RECORD...   where RECORD is one of
 //   move:COLUMN:ROW   press:COLUMN:ROW:BUTTONS   key:VK:CHARACTER   (cells 0-based;
 //   BUTTONS the console's bits: 1 left, 2 right, 0 all up)
+// or "cursor", which prints the cursor of the console's active screen buffer as
+// "cursor SIZE VISIBLE" (as GetConsoleCursorInfo gives them) instead.
 // The program is found by the full path of its executable, so that tests running side
 // by side each reach their own.
 #include <windows.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -74,9 +77,14 @@ int wmain(int argc, wchar_t** argv) {
   wchar_t full[MAX_PATH * 4];
   if (!GetFullPathNameW(argv[1], sizeof full / sizeof full[0], full, nullptr)) return 2;
   std::vector<INPUT_RECORD> records;
+  bool cursor = false;
   for (int i = 2; i < argc; ++i) {
     char text[64];
     snprintf(text, sizeof text, "%ls", argv[i]);
+    if (strcmp(text, "cursor") == 0) {
+      cursor = true;
+      continue;
+    }
     INPUT_RECORD r;
     if (!Parse(text, r)) {
       fprintf(stderr, "inject_input: not a record: %s\n", text);
@@ -97,6 +105,18 @@ int wmain(int argc, wchar_t** argv) {
   if (!AttachConsole(pid)) {
     fprintf(stderr, "inject_input: cannot attach to the console of %lu (%lu)\n", pid, GetLastError());
     return 1;
+  }
+  if (cursor) {
+    HANDLE output = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_CURSOR_INFO info;
+    if (output == INVALID_HANDLE_VALUE || !GetConsoleCursorInfo(output, &info)) {
+      fprintf(stderr, "inject_input: no cursor to read (%lu)\n", GetLastError());
+      return 1;
+    }
+    printf("cursor %lu %d\n", info.dwSize, info.bVisible ? 1 : 0);
+    fflush(stdout);
+    if (records.empty()) return 0;
   }
   HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr);

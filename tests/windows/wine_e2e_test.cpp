@@ -124,8 +124,10 @@ struct WineConverter {
 
   // folderArgument: started elsewhere, with this argument (relative to the scratch folder).
   // standardOutput: a file for standard output instead of the terminal.
+  // consoleColour: started by wine's cmd after its "color" (two hex digits) in the same console.
   explicit WineConverter(int rows = 25, int columns = 80, std::vector<std::string> environment = {},
-                         const char* folderArgument = nullptr, const std::string& standardOutput = "")
+                         const char* folderArgument = nullptr, const std::string& standardOutput = "",
+                         const std::string& consoleColour = "")
       : Session(rows, columns) {
     PtySession::Options o;
     o.Folder = folderArgument ? Folder.Dir : Folder.Season;
@@ -134,6 +136,12 @@ struct WineConverter {
     o.Environment = environment;
     std::vector<std::string> arguments{Folder.Exe};
     if (folderArgument) arguments.push_back(folderArgument);
+    if (!consoleColour.empty()) {
+      std::string windowsPath = "Z:" + Folder.Exe;
+      for (char& c : windowsPath)
+        if (c == '/') c = '\\';
+      arguments = {"cmd", "/c", "color " + consoleColour + "&&" + windowsPath};
+    }
     EXPECT_TRUE(Session.Start(WINE_RUN, arguments, o));
   }
 
@@ -181,6 +189,14 @@ struct WineConverter {
     for (const std::string& r : records) command += " " + r;
     std::string prefix = "NAMECONV_WINEPREFIX='" + Run("'" + std::string(WINE_RUN) + "' --prefix") + "' ";
     ASSERT_EQ(system((prefix + command + " </dev/null >/dev/null").c_str()), 0) << command;
+  }
+
+  // The cursor of the console's active screen buffer: "cursor SIZE VISIBLE".
+  std::string Cursor() {
+    std::string prefix = "NAMECONV_WINEPREFIX='" + Run("'" + std::string(WINE_RUN) + "' --prefix") + "' ";
+    std::string line = Run(prefix + "'" + WINE_RUN + "' '" + INJECT_EXE + "' '" + Folder.Exe + "' cursor </dev/null");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
   }
 
   void EndAtTheExitPrompt(int outcomeRow = 5) {
@@ -489,14 +505,71 @@ TEST(WineEndToEnd, ABreakThroughTheControlHandlerEndsWith255) {
   r.Folder.ExpectUntouched();
 }
 
-TEST(WineEndToEnd, SeventyNineColumnsIsRefused) {
+// A Windows shell hands "94*.dat" over as typed: the program expands FILE arguments
+// itself, and an argument that matches nothing stays as it was, with its error.
+TEST(WineEndToEnd, WildcardsInFileArgumentsAreExpanded) {
   SKIP_WITHOUT_WINE();
-  WineConverter r(25, 79);
-  ASSERT_TRUE(r.Session.WaitForExit(15000));
-  EXPECT_EQ(r.Session.ExitCode(), 1);
-  EXPECT_NE(r.Screen().Dump().find("at least 80 columns by 10 rows; it is 79 by 25"), std::string::npos)
-      << r.Screen().Dump();
+  Scratch f;
+  std::string prefix = ::Run("'" + std::string(WINE_RUN) + "' --prefix");
+  std::string out = ::Run("cd '" + f.Season + "' && NAMECONV_WINEPREFIX='" + prefix + "' '" + WINE_RUN + "' '" + f.Exe +
+                        "' --convert '94*.dat' 'league\\9?sub.dat' '96*.dat' </dev/null 2>&1; echo \"exit $?\"");
+  EXPECT_EQ(out,
+            "94ALPHA.DAT: converted, 5 name fields changed\r\n"
+            "94BRAVO.DAT: converted, 2 name fields changed\r\n"
+            "league\\94SUB.DAT: converted, 2 name fields changed\r\n"
+            "96*.dat: not converted: No such file or directory\r\n"
+            "exit 1");
+  EXPECT_NE(f.File("94ALPHA.DAT"), kRoster);
+  EXPECT_NE(f.File("94BRAVO.DAT"), kOtherRoster);
+  EXPECT_NE(f.File("LEAGUE/94SUB.DAT"), kOtherRoster);
+  EXPECT_EQ(f.File("95OTHER.DAT"), kOtherRoster);
+}
+
+// The picker hides the cursor by its shape; the console's cursor then keeps its size, as
+// a console told a new size while hiding it may leave a caret of that size (wine's does).
+TEST(WineEndToEnd, HidingTheCursorKeepsItsSize) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r;
+  ASSERT_TRUE(r.Shows(3, kTitle3)) << r.Screen().Dump();
+  std::string shown = r.Cursor();
+  ASSERT_EQ(shown.substr(0, 7), "cursor ") << shown;
+  EXPECT_EQ(shown.back(), '1') << "shown in the year field: " << shown;
+  r.UpToThePicker();
+  EXPECT_EQ(r.Cursor(), shown.substr(0, shown.size() - 1) + "0") << "hidden in the picker, the same size";
+  r.Session.Type("\x1b");
+  r.EndAtTheExitPrompt();
+}
+
+// As on a PC, the program's colour is that of the cell under the cursor when it starts:
+// after "color 1F" the screen is white on blue, the title included.
+TEST(WineEndToEnd, TheStartColourIsTheConsolesColourUnderTheCursor) {
+  SKIP_WITHOUT_WINE();
+  WineConverter r(25, 80, {}, nullptr, "", "1F");
+  ASSERT_TRUE(r.Shows(3, kTitle3, 1)) << r.Screen().Dump();
+  ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Screen().Cell(40, 20).Bg == 1; }, 10000))
+      << "a blank cell on blue";
+  EXPECT_EQ(r.Screen().Cell(1, 1).Bg, 1) << "the title on blue";
+  EXPECT_EQ(r.Screen().Cell(1, 1).Fg, 15);
+  r.Session.Type("94");
+  ASSERT_TRUE(r.Shows(5, "C:\\94*.dat", 15)) << r.Screen().Dump();
+  r.Session.Type("\x1b");
+  ASSERT_TRUE(r.Shows(5, kProblem, 1)) << r.Screen().Dump();
+  EXPECT_EQ(r.Screen().Cell(1, 5).Bg, 1) << "the outcome in yellow on the start colour's blue";
+  r.EndAtTheExitPrompt();
   r.Folder.ExpectUntouched();
+}
+
+TEST(WineEndToEnd, AConsoleSmallerThanEightyByTenIsRefused) {
+  SKIP_WITHOUT_WINE();
+  for (auto [rows, columns] : {std::pair<int, int>{25, 79}, {9, 80}}) {
+    WineConverter r(rows, columns);
+    ASSERT_TRUE(r.Session.WaitForExit(15000));
+    EXPECT_EQ(r.Session.ExitCode(), 1);
+    std::string message = "nameconv: the console must be at least 80 columns by 10 rows; it is " +
+                          std::to_string(columns) + " by " + std::to_string(rows);
+    EXPECT_NE(r.Screen().Dump().find(message), std::string::npos) << r.Screen().Dump();
+    r.Folder.ExpectUntouched();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,29 @@
 
 #include "platform/windows/win32.h"
 
+#include "platform/windows/folder/listing.h"
+
 namespace wincli {
+
+namespace {
+
+// The system's own words for an error, as one line without its final full stop (the
+// lines it goes into carry their own punctuation); its number when it has none.
+std::string SystemMessage(uint32_t error) {
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n > 0 && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  for (wchar_t& c : message)
+    if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
+  while (!message.empty() && (message.back() == L' ' || message.back() == L'.')) message.pop_back();
+  while (!message.empty() && message.front() == L' ') message.erase(0, 1);
+  if (message.empty()) return "Windows error " + std::to_string(error);
+  return winfolder::ToUtf8(message);
+}
+
+}  // namespace
 
 std::string WindowsErrorText(uint32_t error) {
   switch (error) {
@@ -25,7 +47,7 @@ std::string WindowsErrorText(uint32_t error) {
     case ERROR_DIRECTORY:
       return "not a folder";
     default:
-      return "Windows error " + std::to_string(error);
+      return SystemMessage(error);
   }
 }
 

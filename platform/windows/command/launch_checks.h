@@ -6,7 +6,8 @@
 
 namespace wincli {
 
-// A Windows error (GetLastError) in a few words ("No such file or directory").
+// A Windows error (GetLastError) in a few words ("No such file or directory"), the
+// common ones as the host program words them, the rest in the system's own words.
 std::string WindowsErrorText(uint32_t error);
 
 // The folder can be drive C:: it is there, it is a folder, and it can be listed. When

@@ -15,6 +15,7 @@ namespace wincon {
 
 ConsolePc Pc;
 MousePointer Mouse;
+InputPolls Polls;
 
 namespace {
 
@@ -30,7 +31,9 @@ bool mono = false;
 int bufferColumns = kColumns;
 volatile LONG taken = 0;   // the console is ours
 volatile LONG handlerBreaks = 0;  // Ctrl-C and Ctrl-Break through the control handler
+HANDLE handlerEvent = nullptr;    // set with each of them: a wait for input ends
 bool breakFlag = false;
+unsigned idleLooks = 0;  // polls in a row that found nothing new
 
 // What the console shows: one cell per position, character low byte, attribute high.
 uint16_t shown[kMaxRows * kColumns];
@@ -43,6 +46,11 @@ unsigned keyHead = 0, keyCount = 0;
 
 const uint8_t* ScreenCells() { return Pc.VideoMemory + (Pc.Mode == 7 ? 0 : 0x8000); }
 
+// Every cell of the colour page in this colour: the blank screen the program starts on.
+void FillScreenAttribute(uint8_t attribute) {
+  for (uint32_t i = 0x8001; i < 0x10000; i += 2) Pc.VideoMemory[i] = attribute;
+}
+
 void QueueKey(uint16_t key) {
   if (keyCount == sizeof keys / sizeof keys[0]) return;  // as the BIOS: a full buffer drops it
   keys[(keyHead + keyCount++) % (sizeof keys / sizeof keys[0])] = key;
@@ -51,6 +59,7 @@ void QueueKey(uint16_t key) {
 BOOL WINAPI OnControl(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
     InterlockedIncrement(&handlerBreaks);
+    if (handlerEvent) SetEvent(handlerEvent);
     return TRUE;
   }
   // The window is closing, or the session ends: leave the files and the console as they were.
@@ -76,6 +85,10 @@ void ShowCursor() {
   if (info.dwSize < 1) info.dwSize = 1;
   if (info.dwSize > 100) info.dwSize = 100;
   info.bVisible = !hidden;
+  // Hidden, it keeps the size it has: a console that is told a new size as it hides the
+  // cursor may leave a caret of that size blinking (wine's does).
+  CONSOLE_CURSOR_INFO now;
+  if (hidden && GetConsoleCursorInfo(screen, &now)) info.dwSize = now.dwSize;
   if (!hidden) SetConsoleCursorPosition(screen, COORD{static_cast<SHORT>(column), static_cast<SHORT>(row)});
   SetConsoleCursorInfo(screen, &info);
   shownCursorRow = row;
@@ -102,7 +115,7 @@ int StartConsole() {
   if (columns < kNeededColumns || rows < kNeededRows) {
     char message[200];
     snprintf(message, sizeof message,
-             "nameconv: the terminal must be at least %d columns by %d rows; it is %d by %d\n",
+             "nameconv: the console must be at least %d columns by %d rows; it is %d by %d\n",
              kNeededColumns, kNeededRows, columns, rows);
     WriteError(message);
     return 1;
@@ -112,6 +125,16 @@ int StartConsole() {
   mono = noColor && noColor[0] != '\0';
   Pc.Rows = static_cast<uint8_t>(rows);
   video_memory::ResetVideo(Pc, mono ? 7 : 3);
+  if (!mono) {
+    // As a PC's screen after the prompt: its colour is that of the cell under the
+    // console's cursor, which the program takes as its own colour.
+    WORD attribute = info.wAttributes;
+    DWORD n = 0;
+    WORD underCursor;
+    if (ReadConsoleOutputAttribute(oldOutput, &underCursor, 1, info.dwCursorPosition, &n) && n == 1)
+      attribute = underCursor;
+    FillScreenAttribute(static_cast<uint8_t>(attribute & 0xFF));
+  }
   ResetPointer(Mouse, rows);
 
   screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -121,6 +144,7 @@ int StartConsole() {
     return 1;
   }
   bufferColumns = columns;
+  handlerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   SetConsoleScreenBufferSize(screen, COORD{static_cast<SHORT>(columns), static_cast<SHORT>(rows)});
   SetConsoleCtrlHandler(OnControl, TRUE);
   SetConsoleActiveScreenBuffer(screen);
@@ -147,14 +171,14 @@ void RedrawEverything() {
   Pc.ScreenChanged = true;
 }
 
-void Present() {
+bool Present() {
   lastFrame = GetTickCount64();
   if (taken && Pc.BellPending) {
     DWORD n;
     WriteConsoleW(screen, L"\a", 1, &n, nullptr);  // processed output: the bell, no cell
   }
   Pc.BellPending = false;
-  if (!taken || !Pc.ScreenChanged) return;
+  if (!taken || !Pc.ScreenChanged) return false;
   Pc.ScreenChanged = false;
   const uint8_t* cells = ScreenCells();
   CHAR_INFO line[kColumns];
@@ -182,6 +206,7 @@ void Present() {
   }
   shownValid = true;
   ShowCursor();
+  return true;
 }
 
 void PresentIfDue() {
@@ -194,13 +219,25 @@ void TakeHandlerBreak() {
   if (InterlockedExchange(&handlerBreaks, 0) == 0) return;
   breakFlag = true;
   QueueKey(0x2E03);
+  idleLooks = 0;
 }
 
 void PumpInput(uint32_t timeoutMs) {
+  ++Polls.Count;
+  if (timeoutMs == 0) ++Polls.WithoutWait;
+  Polls.LastTimeoutMs = timeoutMs;
   TakeHandlerBreak();
   if (input == INVALID_HANDLE_VALUE) return;
   if (handlerBreaks) timeoutMs = 0;
-  DWORD waited = WaitForSingleObject(input, timeoutMs);
+  if (Pc.ScreenChanged && timeoutMs > 0) PresentIfDue();
+  if (Pc.ScreenChanged && timeoutMs > 0) {
+    // Drawn since the last frame: wake no later than the frame is due.
+    ULONGLONG since = GetTickCount64() - lastFrame;
+    ULONGLONG left = since >= kFrameMs ? 0 : kFrameMs - since;
+    if (left < timeoutMs) timeoutMs = static_cast<uint32_t>(left);
+  }
+  HANDLE waitables[2] = {input, handlerEvent};
+  DWORD waited = WaitForMultipleObjects(handlerEvent ? 2 : 1, waitables, FALSE, timeoutMs);
   TakeHandlerBreak();
   if (waited != WAIT_OBJECT_0) return;
   for (;;) {
@@ -209,25 +246,41 @@ void PumpInput(uint32_t timeoutMs) {
     INPUT_RECORD records[32];
     DWORD got = 0;
     if (!ReadConsoleInputW(input, records, 32, &got) || got == 0) return;
-    for (DWORD i = 0; i < got; ++i) {
-      const INPUT_RECORD& r = records[i];
-      if (r.EventType == KEY_EVENT) {
-        const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
-        KeyRecord kr{k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
-                     k.dwControlKeyState};
-        uint16_t key;
-        KeyKind kind = TranslateKeyRecord(kr, key);
-        if (kind == KeyKind::Break) breakFlag = true;
-        if (kind == KeyKind::Nothing) continue;
-        for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) QueueKey(key);
-      } else if (r.EventType == MOUSE_EVENT) {
-        const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-        ApplyMouseRecord(Mouse, MouseRecord{m.dwMousePosition.X, m.dwMousePosition.Y,
-                                            m.dwButtonState, m.dwEventFlags});
-      }
+    TakeInputRecords(records, got);
+  }
+}
+
+void TakeInputRecords(const INPUT_RECORD* records, unsigned count) {
+  for (unsigned i = 0; i < count; ++i) {
+    const INPUT_RECORD& r = records[i];
+    if (r.EventType == KEY_EVENT) {
+      const KEY_EVENT_RECORD& k = r.Event.KeyEvent;
+      KeyRecord kr{k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode, k.uChar.UnicodeChar,
+                   k.dwControlKeyState};
+      uint16_t key;
+      KeyKind kind = TranslateKeyRecord(kr, key);
+      if (kind == KeyKind::Break) breakFlag = true;
+      if (kind == KeyKind::Nothing) continue;
+      for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) QueueKey(key);
+      idleLooks = 0;
+    } else if (r.EventType == MOUSE_EVENT) {
+      const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
+      ApplyMouseRecord(Mouse, MouseRecord{m.dwMousePosition.X, m.dwMousePosition.Y,
+                                          m.dwButtonState, m.dwEventFlags});
+      idleLooks = 0;
     }
   }
 }
+
+uint32_t IdleTimeoutMs() {
+  if (idleLooks < kBusyLooks) {
+    ++idleLooks;
+    return 0;
+  }
+  return kIdleWaitMs;
+}
+
+void NoteActivity() { idleLooks = 0; }
 
 bool KeyQueued() { return keyCount > 0; }
 

@@ -1,5 +1,6 @@
 // The keyboard, mouse, time and break groups of machine.h on a console. Every wait of
-// the program shows the frame first.
+// the program shows the frame first; a program that keeps asking with nothing new
+// sleeps in its polls until something comes.
 #include "platform/windows/win32.h"
 
 #include "platform/machine.h"
@@ -11,14 +12,17 @@ using wincon::Mouse;
 namespace machine {
 
 bool KeyWaiting() {
-  wincon::Present();
-  if (!wincon::KeyQueued()) wincon::PumpInput(0);
-  return wincon::KeyQueued();
+  if (wincon::Present()) wincon::NoteActivity();
+  if (!wincon::KeyQueued()) wincon::PumpInput(wincon::IdleTimeoutMs());
+  if (!wincon::KeyQueued()) return false;
+  wincon::NoteActivity();
+  return true;
 }
 
 uint16_t ReadKey() {
   wincon::Present();
-  while (!wincon::KeyQueued()) wincon::PumpInput(100);
+  while (!wincon::KeyQueued()) wincon::PumpInput(wincon::kIdleWaitMs);
+  wincon::NoteActivity();
   return wincon::TakeKey();
 }
 
@@ -35,9 +39,10 @@ uint16_t MouseReset() {
 }
 
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
-  wincon::Present();
-  wincon::PumpInput(0);
+  if (wincon::Present()) wincon::NoteActivity();
+  wincon::PumpInput(wincon::IdleTimeoutMs());
   buttons = wincon::ReadButtons(Mouse);
+  if (buttons != 0) wincon::NoteActivity();  // a held button repeats at its own pace
   x = static_cast<uint16_t>(Mouse.X);
   y = static_cast<uint16_t>(Mouse.Y);
 }
