@@ -29,6 +29,7 @@ std::string How(Stop stop) {
   switch (stop.By) {
     case Stop::How::RunTimeError: return "run-time error " + std::to_string(stop.Code);
     case Stop::How::Signal: return "signal " + std::to_string(stop.Code);
+    case Stop::How::Break: return "Ctrl-C";
     case Stop::How::Exception: break;
   }
   char code[16];

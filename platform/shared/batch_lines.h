@@ -32,10 +32,10 @@ std::string SkippedLine(const std::string& label, const std::string& sameAs);
 // What a file is after a run for it stopped before its report, as far as can be told.
 enum class StoppedFile { AsItWas, Rewritten, Unknown };
 
-// How that run ended: a run-time error report (its number as exit code), a signal, or a
-// Windows exception (an NTSTATUS code).
+// How that run ended: a run-time error report (its number as exit code), a signal, a
+// Windows exception (an NTSTATUS code), or Ctrl-C / Ctrl-Break on Windows.
 struct Stop {
-  enum class How : uint8_t { RunTimeError, Signal, Exception } By;
+  enum class How : uint8_t { RunTimeError, Signal, Exception, Break } By;
   uint32_t Code;
 };
 Stop StopOfExitCode(uint32_t exitCode);  // a Windows exit code: a report's number or a status
