@@ -5,7 +5,8 @@
 //              each renamed over its roster, the folder synced once
 //   fsyncs     the same with one fsync per temporary file instead of the syncfs
 // Each figure is printed against its goal. Prints figures; not a test.
-//   batch_bench [--repeat R] [N]...   (default 1,000 5,000 10,000; the median of R runs)
+//   batch_bench [--repeat R] [--program PATH] [N]...
+//   (default 1,000 5,000 10,000; the median of R runs; PATH: a release build's nameconv)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,8 +108,10 @@ double ReplaceAll(const Season& s, bool fsyncEach) {
   return Now() - start;
 }
 
+const char* program = NAMECONV_BINARY;
+
 double RunProgram(const Season& s, const std::vector<std::string>& args, const std::string& state) {
-  std::vector<char*> argv = {const_cast<char*>(NAMECONV_BINARY)};
+  std::vector<char*> argv = {const_cast<char*>(program)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   double start = Now();
@@ -147,6 +150,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+      program = argv[++i];
     } else {
       sizes.push_back(static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)));
     }
@@ -166,6 +171,7 @@ int main(int argc, char** argv) {
   std::printf("%8s", "files");
   for (const char* w : kWays) std::printf(" %17s", w);
   std::printf("   (seconds, median of %d)\n", repeat);
+  std::printf("program: %s\n", program);
   for (unsigned n : sizes) {
     Season s{root + "/" + std::to_string(n), {}};
     mkdir(s.Folder.c_str(), 0755);

@@ -189,9 +189,12 @@ TEST(WineCommand, HelpAndVersionAsTheHostsWithoutAConsole) {
   // Where Windows differs: a console, not a terminal (no TERM); Ctrl-Break; no man.
   const std::pair<std::string, std::string> differences[] = {
       {"runs in this terminal, with FOLDER\n", "runs in this console, with FOLDER\n"},
-      {"or no terminal that nameconv can\n       drive (TERM unset or dumb, too small, none at all)\n",
+      {"or no terminal that nameconv can\n       drive (TERM unset or dumb, too small, none at all)\n"
+       "       or standard output could not be written\n",
        "or no console that nameconv can\n       use (none at all, or smaller than 80 columns by 10 rows)\n"},
-      {"  255  stopped by Ctrl-C\n", "  255  stopped by Ctrl-C or Ctrl-Break\n"},
+      {"  130  a batch stopped by Ctrl-C\n", "  130  a batch stopped by Ctrl-C or Ctrl-Break\n"},
+      {"  255  the full-screen converter stopped by Ctrl-C\n",
+       "  255  the full-screen converter stopped by Ctrl-C or Ctrl-Break\n"},
       {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
        "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
   };
