@@ -53,8 +53,8 @@ void RosterPatternOf(const char (&year)[2], char (&pattern)[8]) {
   for (unsigned i = 0; i < sizeof tail; ++i) pattern[2 + i] = tail[i];
 }
 
-uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, uint16_t& changes) {
-  changes = 0;
+uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, RosterChanges& changes) {
+  changes = RosterChanges();
   unsigned length = PathLength(dosPath);
   if (length > BatchFile.Name.Capacity) return RosterPathTooLong;
   // What the rewrite's create would refuse, a dry run refuses without trying it.
@@ -71,7 +71,10 @@ uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, 
   uint16_t outcome = TakeIoError();
   // Without all of the text beyond the roster in memory the file is not touched.
   if (outcome == 0 && !held) outcome = RosterTooLarge;
-  if (outcome == 0) changes = ReportChanges(sink);
+  if (outcome == 0) {
+    changes.Fields = ReportChanges(sink);
+    changes.LineEnds = RosterGetsLineEnds();
+  }
   if (outcome == 0 && !dry) {
     BindTextFile(BatchFile, dosPath, length);
     CreateTextForWriting(BatchFile);

@@ -62,7 +62,7 @@ struct Message {
   uint32_t TextLength;
   uint64_t Checksum;
   uint32_t HaveChecksum;
-  uint32_t Pad;
+  uint32_t LineEnds;  // Done: the rewrite also gives a roster line its CR LF
 };
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
@@ -248,7 +248,10 @@ struct ChildFolder {
       done.Outcome = batch_lines::kNoDosName;
     } else {
       // A real run reports only its outcome line; a dry run shows each change.
-      done.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? SendChange : nullptr, done.Changes);
+      RosterChanges changes;
+      done.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? SendChange : nullptr, changes);
+      done.Changes = changes.Fields;
+      done.LineEnds = changes.LineEnds;
     }
     AbandonPendingReplacements();  // a replacement whose last bytes could not be written
     Send(done);
@@ -305,7 +308,7 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Say(text);
       } else {
-        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry));
+        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;

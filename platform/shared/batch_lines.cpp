@@ -56,8 +56,12 @@ std::string ChangeLine(const std::string& label, const NameChange& change) {
          " -> " + Quoted(change.After, change.Length) + "\n";
 }
 
-std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry) {
+std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry, bool lineEnds) {
   std::string changed = std::to_string(changes) + (changes == 1 ? " name field" : " name fields");
+  if (outcome == 0 && dry && changes == 0 && lineEnds)
+    return label +
+           ": no name field would change, but the file would still be rewritten: a roster line gets the CR LF "
+           "it lacks (dry run: nothing written)\n";
   if (outcome == 0 && dry && changes == 0)
     return label + ": no name field would change (dry run: nothing written)\n";
   if (outcome == 0 && dry)

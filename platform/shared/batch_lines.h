@@ -20,8 +20,10 @@ std::string Shown(const std::string& name);
 std::string ChangeLine(const std::string& label, const NameChange& change);
 
 // The line for one file's outcome (0, an I/O error number, a batch outcome or
-// kNoDosName) with the count of name fields that change.
-std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry);
+// kNoDosName) with the count of name fields that change; lineEnds: the rewrite also gives
+// a roster line its missing CR LF (a dry run with no field to change says so).
+std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry,
+                        bool lineEnds = false);
 
 // A file refused before any run looked at it, with the reason in words.
 std::string RefusedLine(const std::string& label, const std::string& why);

@@ -420,3 +420,33 @@ TEST(Batch, AnOutputErrorIsSaidAndEndsTheRunWithExitCode1) {
     EXPECT_EQ(r.Err, c.Err) << c.Args[0] << " " << int(c.To);
   }
 }
+
+// A roster line without its CR LF (before a Ctrl-Z in the middle of the line, or at the
+// file's end) gets one from a real run: the dry run must not say the file stays as it is.
+TEST(Batch, ADryRunSaysAFileWithoutNameChangesWouldStillBeRewritten) {
+  ScratchFolder dir;
+  const std::string plain = "P01 0001 Q" + std::string(17, ' ') + "40 .245";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Said;
+  } cases[] = {
+      {"94CTRLZ.DAT", plain + "\x1a" + "rest\r\n",
+       ": no name field would change, but the file would still be rewritten: a roster line gets the CR LF it "
+       "lacks (dry run: nothing written)\n"},
+      {"94NOEND.DAT", plain,
+       ": no name field would change, but the file would still be rewritten: a roster line gets the CR LF it "
+       "lacks (dry run: nothing written)\n"},
+      {"94WHOLE.DAT", plain + "\r\n     \r\n" + "\x1a", ": no name field would change (dry run: nothing written)\n"},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.Name, c.Bytes);
+    ProgramRun dry = RunCommand({"-n", "-c", c.Name}, dir.Path);
+    EXPECT_EQ(dry.ExitCode, 0) << c.Name;
+    EXPECT_EQ(dry.Out, c.Name + std::string(c.Said));
+    ProgramRun real = RunCommand({"-c", c.Name}, dir.Path);
+    EXPECT_EQ(real.Out, c.Name + std::string(": converted, no name field changed\n"));
+    bool said = std::string(c.Said).find("still be rewritten") != std::string::npos;
+    EXPECT_EQ(dir.Read(c.Name) != c.Bytes, said) << c.Name << ": what the dry run said did not happen";
+  }
+}

@@ -48,7 +48,7 @@ struct Message {
   uint32_t TextLength;
   uint64_t Checksum;
   uint32_t HaveChecksum;
-  uint32_t Pad;
+  uint32_t LineEnds;  // Done: the rewrite also gives a roster line its CR LF
 };
 
 // The stop that a control event asked for (Ctrl-C, Ctrl-Break), seen by the batch.
@@ -311,7 +311,7 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Out(text);
       } else {
-        Out(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry));
+        Out(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;
@@ -573,7 +573,10 @@ int RunForFiles(int argc, wchar_t** argv) {
     Message done{Kind::Done, g.Index, 3, 0, 0, 0, 0, 0};  // no such folder, unless it is drive C:
     if (entered) {
       // A real run reports only its outcome line; a dry run shows each change.
-      done.Outcome = ConvertRosterAlone(g.Dos.c_str(), dry, dry ? SendChange : nullptr, done.Changes);
+      RosterChanges changes;
+      done.Outcome = ConvertRosterAlone(g.Dos.c_str(), dry, dry ? SendChange : nullptr, changes);
+      done.Changes = changes.Fields;
+      done.LineEnds = changes.LineEnds;
     }
     windows::AbandonPendingReplacements();  // a replacement whose last bytes could not be written
     if (stopAt != 0) winfolder::InjectedFailure();  // the step a test can stop at after the rewrite
