@@ -240,7 +240,8 @@ struct ChildFolder {
       if (inFolder && found != place.DosOf.end()) dos = found->second;
     }
     Message begin{Kind::Begin, currentIndex, 0, 0, 0, 0, 0, 0};
-    begin.HaveChecksum = inFolder && FileChecksum(job, true, begin.Checksum);
+    // A dry run writes nothing: what it leaves needs no checksum to be told.
+    begin.HaveChecksum = !dry && inFolder && FileChecksum(job, true, begin.Checksum);
     Send(begin);
     if (!inFolder) {
       done.Outcome = 3;
@@ -351,7 +352,7 @@ struct Batch {
         WIFSIGNALED(status)
             ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
             : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
-    StoppedFile state = begun ? StoppedFile::Unknown : StoppedFile::AsItWas;
+    StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
     if (begun && begin.HaveChecksum && FileChecksum(Jobs[index], false, after))
       state = after == begin.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;

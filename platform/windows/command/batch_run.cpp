@@ -337,7 +337,7 @@ struct Batch {
     SayRefusedUpTo(index);
     if (index >= Jobs.size()) return true;
     const Job& job = Jobs[index];
-    StoppedFile state = begun ? StoppedFile::Unknown : StoppedFile::AsItWas;
+    StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
     if (begun && !job.Host.empty() && winfolder::PlayBackJournal(job.Host) && begin.HaveChecksum &&
         FileChecksum(job.Host, after))
@@ -568,7 +568,8 @@ int RunForFiles(int argc, wchar_t** argv) {
       current = g.Folder;
     }
     Message begin{Kind::Begin, g.Index, 0, 0, 0, 0, 0, 0};
-    begin.HaveChecksum = FileChecksum(g.Host, begin.Checksum);
+    // A dry run writes nothing: what it leaves needs no checksum to be told.
+    begin.HaveChecksum = !dry && FileChecksum(g.Host, begin.Checksum);
     Send(begin);
     Message done{Kind::Done, g.Index, 3, 0, 0, 0, 0, 0};  // no such folder, unless it is drive C:
     if (entered) {
