@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -449,4 +452,76 @@ TEST(Batch, ADryRunSaysAFileWithoutNameChangesWouldStillBeRewritten) {
     bool said = std::string(c.Said).find("still be rewritten") != std::string::npos;
     EXPECT_EQ(dir.Read(c.Name) != c.Bytes, said) << c.Name << ": what the dry run said did not happen";
   }
+}
+
+// The batch killed at every system call of its conversions that can matter (each child
+// dies at its nth call of one kind, the parent too): every file old or new, each line true
+// of its file, and the next start leaves nothing beside the files.
+TEST(Batch, AKillAtAnyCallOfTheBatchLeavesEveryFileOldOrNew) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to kill the batch at its calls";
+  const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
+  const std::vector<std::string> files = {"94A.DAT", "94B.DAT", "94C.DAT"};
+  const char* const kinds = "openat,write,fsync,rename,renameat,renameat2,unlinkat,ftruncate,pwrite64,close";
+  auto prepare = [&](ScratchFolder& dir) {
+    for (const std::string& f : files) dir.Write(f, old);
+    ASSERT_EQ(link((dir.Path + "/94C.DAT").c_str(), (dir.Path + "/95C.DAT").c_str()), 0);  // rewritten in place
+  };
+  // The calls of a batch that is not stopped, counted per process and kind.
+  std::map<std::string, int> most;
+  {
+    ScratchFolder dir, state;
+    prepare(dir);
+    std::string trace = state.Path + "/trace.txt";
+    ProgramRun r = RunCommandUnder({kStrace, "-f", "-qq", "-o", trace, "-e", std::string("trace=") + kinds},
+                                   {"--year=94"}, dir.Path, {"XDG_STATE_HOME=" + state.Path + "/s"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    std::map<std::pair<std::string, std::string>, int> counts;
+    std::istringstream lines(ReadWhole(trace));
+    for (std::string line; std::getline(lines, line);) {
+      size_t space = line.find(' '), paren = line.find('(');
+      if (space == std::string::npos || paren == std::string::npos || paren < space) continue;
+      std::string name = line.substr(space + 1, paren - space - 1);
+      name.erase(0, name.find_first_not_of(' '));
+      int n = ++counts[{line.substr(0, space), name}];
+      most[name] = std::max(most[name], n);
+    }
+    ASSERT_GT(most["fsync"], 0);
+  }
+  int runs = 0, oldSeen = 0, newSeen = 0;
+  for (const auto& [kind, count] : most) {
+    for (int when = 1; when <= count; ++when) {
+      std::string where = kind + " #" + std::to_string(when);
+      ScratchFolder dir, state;
+      prepare(dir);
+      std::vector<std::string> env = {"XDG_STATE_HOME=" + state.Path};
+      ProgramRun r = RunCommandUnder({kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + kind, "-e",
+                                      "inject=" + kind + ":signal=KILL:when=" + std::to_string(when)},
+                                     {"--year=94"}, dir.Path, env);
+      ++runs;
+      for (const std::string& f : files) {
+        std::string now = dir.Read(f);
+        EXPECT_TRUE(now == old || now == converted) << where << ": " << f << " is a mixture";
+        // The parent lived to say it: the line is true of the file.
+        if (r.Out.find(f + ": converted") != std::string::npos) {
+          EXPECT_EQ(now, converted) << where << " " << f;
+        }
+        if (r.Out.find(f + ": not converted") != std::string::npos) {
+          EXPECT_EQ(now, old) << where << " " << f;
+        }
+      }
+      RunCommand({"--year=93"}, dir.Path, env);  // the next start finishes what was left
+      EXPECT_EQ(dir.Names(), (Names{"94A.DAT", "94B.DAT", "94C.DAT", "95C.DAT"})) << where << ": left behind";
+      for (const std::string& f : files) {
+        std::string now = dir.Read(f);
+        EXPECT_TRUE(now == old || now == converted) << where << ": " << f << " after the next start";
+        oldSeen += now == old;
+        newSeen += now == converted;
+      }
+      EXPECT_EQ(dir.Read("95C.DAT"), dir.Read("94C.DAT")) << where << ": one file, two names";
+    }
+  }
+  std::printf("%d batches killed at a call\n", runs);
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
 }
