@@ -11,7 +11,6 @@ namespace {
 HeldText beyondRoster;
 // Characters a roster line had past its 92nd, held in beyondRoster in row order.
 uint32_t rowOverflow[RosterRows];
-bool lineEndsAdded = false;
 
 constexpr unsigned kChunk = 128;
 constexpr uint32_t kAllHeld = 0xFFFFFFFFu;
@@ -63,7 +62,6 @@ bool GiveUp() {
 bool LoadRoster(TextFile& file) {
   ReleaseRosterText();
   for (RosterLine& row : RosterTable) row.Length = 0;
-  lineEndsAdded = false;
   if (TooLargeToHold(file)) return false;
   char chunk[kChunk];
   bool inRoster = true;
@@ -81,7 +79,6 @@ bool LoadRoster(TextFile& file) {
     rowOverflow[i] = inRoster ? overflow : 0;
     uint8_t lineEnd = SkipToNextLine(file);
     if (!inRoster) HoldBytes(beyondRoster, "\r\n", lineEnd);
-    if (inRoster && lineEnd != 2) lineEndsAdded = true;
     CheckIoError();
     if (beyondRoster.Short) return GiveUp();
   }
@@ -93,8 +90,6 @@ bool LoadRoster(TextFile& file) {
   CheckIoError();
   return true;
 }
-
-bool RosterGetsLineEnds() { return lineEndsAdded; }
 
 bool IsEndOfRoster(const RosterLine& line) {
   for (unsigned pos = 1; pos <= 5 && pos <= line.Length; ++pos)

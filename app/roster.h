@@ -25,11 +25,6 @@ extern RosterLine RosterTable[RosterRows];
 // size says so at once is not read at all.
 bool LoadRoster(TextFile& file);
 
-// Whether the roster LoadRoster read last has a line that does not end in CR LF (it ends
-// at a Ctrl-Z, a lone CR or the file's end): WriteRoster gives it one, so a rewrite
-// changes the file even where no name field changes.
-bool RosterGetsLineEnds();
-
 // Positions 1 to 5 are spaces (positions past the end count as spaces).
 bool IsEndOfRoster(const RosterLine& line);
 
