@@ -34,6 +34,15 @@ ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
                                   "HOME=/tmp"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  // A sanitizer's leak check cannot run under ptrace (a wrapper such as strace); the rest can.
+  if (!wrapper.empty()) {
+    auto asan = std::find_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    if (asan == env.end()) {
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    } else {
+      *asan += ":detect_leaks=0";
+    }
+  }
   for (const std::string& e : environment) {
     std::string name = e.substr(0, e.find('='));
     env.erase(std::remove_if(env.begin(), env.end(),
