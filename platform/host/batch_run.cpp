@@ -9,7 +9,6 @@
 // the lines stay in order whatever ends the child, and a write error is seen in one place.
 #include "platform/host/batch_run.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
