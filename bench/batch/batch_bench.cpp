@@ -216,6 +216,9 @@ int main(int argc, char** argv) {
     Verdict(what, f["--year"] / f["one sync"], 2.0);
     std::snprintf(what, sizeof what, "%u files: --convert / one-sync floor", n);
     Verdict(what, f["--convert"] / f["one sync"], 2.0);
+    // No goal: how far the one-fsync-per-file rewrite is from its own floor.
+    std::printf("  %-44s %6.2fx  (no goal: the rewrite syncs each file)\n",
+                (std::to_string(n) + " files: --year / fsync-per-file floor").c_str(), f["--year"] / f["fsyncs"]);
     std::snprintf(what, sizeof what, "%u files: --year --dry-run / read floor", n);
     Verdict(what, f["--year --dry-run"] / f["read"], 1.2);
   }
