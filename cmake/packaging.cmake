@@ -5,8 +5,27 @@ include(GNUInstallDirs)
 if(TARGET nameconv)
   install(TARGETS nameconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/nameconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual and the changelog are written at install time, when the prefix is known.
+install(CODE "set(NAMECONV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(NAMECONV_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(NAMECONV_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_docs.cmake\")")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The licence in the form Debian reads (DEP-5), made from LICENSE so the two never differ.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "^MIT License\n\n" "" licence "${licence}")
+string(REGEX REPLACE "\n$" "" licence "${licence}")
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" holder "${licence}")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" holder "${holder}")
+string(REGEX REPLACE "^Copyright[^\n]*\n\n" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+file(WRITE ${PROJECT_BINARY_DIR}/copyright
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: nameconv\n\n"
+  "Files: *\nCopyright: ${holder}\nLicense: Expat\n ${licence}\n")
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The file the program must refuse is read-only where it is installed; git keeps no
 # such mode, so the rule gives it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -29,7 +48,11 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A file is only ever replaced whole.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # nameconv_VERSION_ARCH.deb
 set(CPACK_GENERATOR DEB)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The install rules run with DESTDIR and the real prefix, so the manual names /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # A static binary needs no library; a sanitizer build links shared ones, and then
 # dpkg-shlibdeps names them.
