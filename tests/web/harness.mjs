@@ -114,3 +114,31 @@ export async function folderFile(page, path) {
   }, path);
   return Buffer.from(b64, "base64");
 }
+
+// The text under the picker's highlight (black on cyan), or "" when none shows.
+export async function highlighted(page) {
+  return page.$$eval("#screen .row", (rows) => {
+    for (const row of rows) {
+      const cells = [...row.children].filter((c) => c.className === "f0 b3");
+      if (cells.length > 0) return cells.map((c) => c.textContent).join("").trim();
+    }
+    return "";
+  });
+}
+
+// The page's pixel position of the centre of cell (column, row).
+export async function cellCentre(page, column, row) {
+  const box = await page.locator("#screen .row:first-child span:first-child").boundingBox();
+  return { x: box.x + (column + 0.5) * box.width, y: box.y + (row + 0.5) * box.height };
+}
+
+// Waits until the highlight's text matches; returns it.
+export async function waitForHighlight(page, pattern, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const now = await highlighted(page);
+    if (pattern.test(now)) return now;
+    if (Date.now() > deadline) throw new Error(`the highlight never matched ${pattern}; it is on "${now}"`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
