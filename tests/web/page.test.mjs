@@ -196,3 +196,88 @@ test("refused: a folder the page may not write, and a file changed after it was 
   assert.ok(screen.includes("msg: File Problem - File has NOT been converted"), screen);
   assert.deepEqual(await folderFile(changed, "94EAST.DAT"), theirs);
 });
+
+test("where the page cannot write a folder, the converted roster is a download of its own name", async (t) => {
+  if (missing) return t.skip(missing);
+  // Real files on disk, picked through the page's folder input as such a browser offers it.
+  const disk = mkdtempSync(join(tmpdir(), "nameconv-web-folder-"));
+  t.after(() => rmSync(disk, { recursive: true, force: true }));
+  cpSync(examples, join(disk, "league"), { recursive: true });
+  const context = await browser.newContext({ viewport: { width: 1000, height: 560 }, acceptDownloads: true });
+  t.after(() => context.close());
+  await context.addInitScript(() => delete window.showDirectoryPicker);
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForScreen(page, "Type the two digit year");
+  await page.keyboard.type("94");
+  await page.waitForFunction(() => document.body.classList.contains("asking"));
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#folder")]);
+  await chooser.setFiles(join(disk, "league"));
+  await waitForScreen(page, "94EAST.DAT");
+  await page.keyboard.press("ArrowDown");
+  await waitForHighlight(page, /^94EAST\.DAT/);
+  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+  assert.equal(download.suggestedFilename(), "94EAST.DAT");
+  const saved = join(disk, "download.dat");
+  await download.saveAs(saved);
+  assert.deepEqual(readFileSync(saved), hostConversion(join(examples, "94EAST.DAT")));
+  rmSync(saved);
+  const screen = await outcome(page);
+  assert.ok(screen.includes("msg: File - C:\\94EAST.DAT - has been converted"), screen);
+  for (const { path, bytes } of filesOf(examples))
+    assert.deepEqual(readFileSync(join(disk, "league", path)), bytes, `${path} changed on disk`);
+});
+
+test("colours, and monochrome by the user's contrast setting or the switch", async (t) => {
+  if (missing) return t.skip(missing);
+  const looks = async (options, query = "") => {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 560 }, ...options });
+    t.after(() => context.close());
+    const page = await context.newPage();
+    await page.goto(url + query);
+    await waitForScreen(page, "Type the two digit year");
+    return page;
+  };
+  const colour = await looks({});
+  assert.equal(await colour.$eval("#screen .row span", (c) => c.className), "f7 b0");
+  assert.equal(await colour.isChecked("#mono"), false);
+  for (const [options, query] of [[{ contrast: "more" }, ""], [{}, "?mono=1"]]) {
+    const mono = await looks(options, query);
+    assert.equal(await mono.$eval("#screen .row span", (c) => c.className), "mn", JSON.stringify(options) + query);
+    assert.equal(await mono.isChecked("#mono"), true);
+  }
+  // The switch is kept and starts the page again in the other mode.
+  await Promise.all([colour.waitForEvent("load"), colour.check("#mono")]);
+  await waitForScreen(colour, "Type the two digit year");
+  assert.equal(await colour.$eval("#screen .row span", (c) => c.className), "mn");
+});
+
+test("one page of at most 200 KiB; its size and first frame printed", async (t) => {
+  if (!existsSync(pagePath)) return t.skip(`${pagePath} is not built (tools/build-web)`);
+  const size = statSync(pagePath).size;
+  assert.ok(size <= 200 * 1024, `nameconv.html is ${size} bytes`);
+  const html = readFileSync(pagePath, "utf8");
+  assert.ok(!/<(script|link|img)[^>]+(src|href)=/i.test(html), "the page loads nothing from elsewhere");
+  if (missing) return t.skip(missing);
+  const context = await browser.newContext({ viewport: { width: 1000, height: 560 } });
+  t.after(() => context.close());
+  const page = await context.newPage();
+  const figures = [];
+  for (let i = 0; i < 5; i++) {
+    await page.goto(url);
+    await waitForScreen(page, "Type the two digit year");
+    figures.push(await page.evaluate(() => {
+      const navigation = performance.getEntriesByType("navigation")[0];
+      return { fromStart: window.nameconv.firstFrameMs, fromLoad: window.nameconv.firstFrameMs - navigation.loadEventStart };
+    }));
+  }
+  const median = (key) => figures.map((f) => f[key]).sort((a, b) => a - b)[2].toFixed(1);
+  t.diagnostic(`nameconv.html: ${size} bytes; first frame ${median("fromStart")} ms after the navigation began, ` +
+    `${median("fromLoad")} ms after the load event (median of 5 loads from localhost)`);
+});
+
+test("Firefox ESR", (t) => {
+  // playwright-core drives Firefox only through its own patched build (the Juggler
+  // protocol), which the project does not download; the system's firefox-esr lacks it.
+  t.skip("playwright-core cannot drive the system's firefox-esr (it needs playwright's own patched Firefox build)");
+});
