@@ -70,10 +70,12 @@ export async function rowLooks(page, row) {
 // A folder of real files from disk handed to the page as drive C:, through the Origin
 // Private File System: the files are copied in as they are, and the page gets the
 // directory handle as the user's pick would give it. readOnly: the handle answers as a
-// folder the user let the page read but not write.
-export async function giveFolder(page, files, { readOnly = false } = {}) {
+// folder the user let the page read but not write. meddle: {path, text}, which another
+// program writes to that file at the moment the page next asks whether it may write,
+// once window.meddleArmed is set.
+export async function giveFolder(page, files, { readOnly = false, meddle = null } = {}) {
   const payload = files.map(({ path, bytes }) => ({ path, bytes: Buffer.from(bytes).toString("base64") }));
-  await page.evaluate(async ({ payload, readOnly }) => {
+  await page.evaluate(async ({ payload, readOnly, meddle }) => {
     const opfs = await navigator.storage.getDirectory();
     await opfs.removeEntry("c", { recursive: true }).catch(() => {});
     const c = await opfs.getDirectoryHandle("c", { create: true });
@@ -87,18 +89,26 @@ export async function giveFolder(page, files, { readOnly = false } = {}) {
       await w.close();
     }
     let handle = c;
-    if (readOnly) {
-      const denied = async () => "denied";
+    if (readOnly || meddle) {
+      const answer = async () => {
+        if (meddle && window.meddleArmed) {
+          window.meddleArmed = false;
+          const w = await (await c.getFileHandle(meddle.path)).createWritable();
+          await w.write(new TextEncoder().encode(meddle.text));
+          await w.close();
+        }
+        return readOnly ? "denied" : "granted";
+      };
       handle = {
         kind: "directory", name: c.name,
-        queryPermission: denied, requestPermission: denied,
+        queryPermission: answer, requestPermission: answer,
         entries: () => c.entries(),
         getDirectoryHandle: (n) => c.getDirectoryHandle(n),
         getFileHandle: (n) => c.getFileHandle(n),
       };
     }
     window.nameconv.useFolder(handle);
-  }, { payload, readOnly });
+  }, { payload, readOnly, meddle });
 }
 
 // The bytes of a file of drive C: in the Origin Private File System.

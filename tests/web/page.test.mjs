@@ -49,7 +49,7 @@ after(async () => {
 });
 
 // A fresh page (its own storage) with examples/ as drive C:, after the year is typed.
-async function pickerFor(t, { year = "94", readOnly = false, options = {} } = {}) {
+async function pickerFor(t, { year = "94", readOnly = false, meddle = null, options = {} } = {}) {
   if (missing) {
     t.skip(missing);
     return null;
@@ -62,7 +62,7 @@ async function pickerFor(t, { year = "94", readOnly = false, options = {} } = {}
   t.after(() => assert.deepEqual(errors, [], "the page threw"));
   await page.goto(url);
   await waitForScreen(page, "Type the two digit year");
-  await giveFolder(page, filesOf(examples), { readOnly });
+  await giveFolder(page, filesOf(examples), { readOnly, meddle });
   await page.keyboard.type(year);
   await waitForScreen(page, `C:\\${year}*.dat`);
   return page;
@@ -168,7 +168,7 @@ test("a paste in the picker does nothing", async (t) => {
   assert.equal(await screenText(page), before);
 });
 
-test("refused: a folder the page may not write, and a file changed after it was listed", async (t) => {
+test("refused: a folder the page may not write, a file changed after it was listed or while converted", async (t) => {
   const page = await pickerFor(t, { readOnly: true });
   if (!page) return;
   let screen = await screenText(page);
@@ -182,7 +182,9 @@ test("refused: a folder the page may not write, and a file changed after it was 
 
   const changed = await pickerFor(t);
   // Another program saves the file while the picker shows it.
-  const theirs = Buffer.from("another program's bytes\r\n");
+  // A roster of their own, which a conversion would change: the file must keep it as it is.
+  const theirs = readFileSync(join(examples, "94WEST.DAT"));
+  assert.notDeepEqual(hostConversion(join(examples, "94WEST.DAT")), theirs);
   await changed.evaluate(async (text) => {
     const c = await (await navigator.storage.getDirectory()).getDirectoryHandle("c");
     const w = await (await c.getFileHandle("94EAST.DAT")).createWritable();
@@ -195,6 +197,17 @@ test("refused: a folder the page may not write, and a file changed after it was 
   screen = await outcome(changed);
   assert.ok(screen.includes("msg: File Problem - File has NOT been converted"), screen);
   assert.deepEqual(await folderFile(changed, "94EAST.DAT"), theirs);
+
+  // Another program saves it after the page has read it, before the new text is written.
+  const meddled = await pickerFor(t, { meddle: { path: "94EAST.DAT", text: theirs.toString() } });
+  await meddled.keyboard.press("ArrowDown");
+  await waitForHighlight(meddled, /^94EAST\.DAT/);
+  await meddled.evaluate(() => (window.meddleArmed = true));
+  await meddled.keyboard.press("Enter");
+  screen = await outcome(meddled);
+  assert.ok(screen.includes("msg: File Problem - File has NOT been converted"), screen);
+  assert.deepEqual(await folderFile(meddled, "94EAST.DAT"), theirs);
+  assert.equal(await meddled.evaluate(() => window.meddleArmed), false, "the other program wrote");
 });
 
 test("where the page cannot write a folder, the converted roster is a download of its own name", async (t) => {
