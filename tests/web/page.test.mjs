@@ -284,6 +284,16 @@ test("one page of at most 200 KiB; its size and first frame printed", async (t) 
       return { fromStart: window.nameconv.firstFrameMs, fromLoad: window.nameconv.firstFrameMs - navigation.loadEventStart };
     }));
   }
+  // Opened from the disk with the network off: it starts, and may write a picked folder.
+  const offline = await browser.newContext({ viewport: { width: 1000, height: 900 }, offline: true });
+  t.after(() => offline.close());
+  const fromDisk = await offline.newPage();
+  await fromDisk.goto("file://" + pagePath);
+  await waitForScreen(fromDisk, "Type the two digit year");
+  assert.equal(await fromDisk.evaluate(() => typeof window.showDirectoryPicker), "function");
+  // A window taller than 25 rows of the width's font gets more rows.
+  assert.ok((await fromDisk.$$eval("#screen .row", (rows) => rows.length)) > 25);
+
   const median = (key) => figures.map((f) => f[key]).sort((a, b) => a - b)[2].toFixed(1);
   t.diagnostic(`nameconv.html: ${size} bytes; first frame ${median("fromStart")} ms after the navigation began, ` +
     `${median("fromLoad")} ms after the load event (median of 5 loads from localhost)`);
