@@ -62,6 +62,13 @@ async function pickerFor(t, { year = "94", readOnly = false, meddle = null, opti
   t.after(() => assert.deepEqual(errors, [], "the page threw"));
   await page.goto(url);
   await waitForScreen(page, "Type the two digit year");
+  if (year === "94") {
+    // The cursor waits on the year's field: the fourth row's first cell, as an underline.
+    const [cursor, field] = await Promise.all([page.locator("#cursor").boundingBox(),
+      page.locator("#screen .row:nth-child(4) span:first-child").boundingBox()]);
+    assert.ok(cursor && Math.abs(cursor.x - field.x) < 1 && cursor.y > field.y + field.height / 2 &&
+      cursor.y + cursor.height <= field.y + field.height + 1, JSON.stringify({ cursor, field }));
+  }
   await giveFolder(page, filesOf(examples), { readOnly, meddle });
   await page.keyboard.type(year);
   await waitForScreen(page, `C:\\${year}*.dat`);
