@@ -88,8 +88,9 @@ test("the title lines, the year and the picker's two listings, folders and Esc",
     assert.ok(screen.includes(line), `missing ${line}`);
   // The full listing: a folder, files with sizes; a long name as its shared 8.3 alias.
   assert.match(screen, /ARCHIVE\s+<DIR>/);
-  assert.match(screen, /94EAST\.DAT\s+814\b/);
-  assert.match(screen, /94NORT~1\.DAT\s+296\b/);
+  const size = (name) => statSync(join(examples, name)).size;
+  assert.match(screen, new RegExp(`94EAST\\.DAT\\s+${size("94EAST.DAT")}\\b`));
+  assert.match(screen, new RegExp(`94NORT~1\\.DAT\\s+${size("94 North Division.dat")}\\b`));
   assert.ok(!screen.includes("95NORTH"), "the mask shows only the year's files");
   assert.equal(await highlighted(page), "ARCHIVE        <DIR>    Jan 01,1980     0:00a");
 
@@ -111,18 +112,20 @@ test("the title lines, the year and the picker's two listings, folders and Esc",
   assert.equal(await page.evaluate(() => window.nameconv.exitCode), 0);
 });
 
-test("paging through a folder of 45 rosters", async (t) => {
+test("paging through a folder of more rosters than the window shows", async (t) => {
   const page = await pickerFor(t, { year: "96" });
   if (!page) return;
+  const last = readdirSync(examples).filter((n) => /^96.*\.DAT$/.test(n)).sort().pop();
+  const pattern = (name) => new RegExp("^" + name.replace(".", "\\."));
   let screen = await screenText(page);
-  assert.ok(screen.includes("96CLUB01.DAT") && !screen.includes("96CLUB45.DAT"));
+  assert.ok(screen.includes("96CLUB01.DAT") && !screen.includes(last), "more than one page");
   await page.keyboard.press("PageDown");
   await page.waitForFunction(() => !document.getElementById("screen").textContent.includes("96CLUB01.DAT"));
   await waitForHighlight(page, /^96CLUB\d\d\.DAT/);
   await page.keyboard.press("PageUp");
   await waitForScreen(page, "96CLUB01.DAT");
   await page.keyboard.press("Control+End");
-  await waitForHighlight(page, /^96CLUB45\.DAT/);
+  await waitForHighlight(page, pattern(last));
   await page.keyboard.press("Control+Home");
   await waitForHighlight(page, /^ARCHIVE\s+<DIR>/);
 });
@@ -179,7 +182,7 @@ test("refused: a folder the page may not write, a file changed after it was list
   const page = await pickerFor(t, { readOnly: true });
   if (!page) return;
   let screen = await screenText(page);
-  assert.match(screen, /94EAST\.DAT\s+814\s.*\bR/, "listed read-only");
+  assert.match(screen, /94EAST\.DAT\s+\d+\s.*\bR/, "listed read-only");
   await page.keyboard.press("ArrowDown");
   await waitForHighlight(page, /^94EAST\.DAT/);
   await page.keyboard.press("Enter");
