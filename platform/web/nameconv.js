@@ -76,6 +76,7 @@
 
   function keyDown(e) {
     if (page.ended || e.metaKey || e.isComposing || e.key === "F12") return;
+    if (e.target instanceof HTMLInputElement) return;  // the page's own switch
     let named = NAMED.indexOf(e.key) + 1;
     if (e.key === "Pause" || e.key === "Cancel") named = 0xff;
     const control = CONTROL[e.key] || 0;
@@ -242,6 +243,7 @@
     button.disabled = true;
     document.body.classList.remove("asking");
     document.getElementById("files").disabled = true;
+    screen.focus();
     showNote(root ? "Converted files are written back in place." :
       "This browser cannot write to a folder: a converted file is offered as a download, the folder stays as it is.");
     giveFolder();

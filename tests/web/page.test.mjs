@@ -112,6 +112,18 @@ test("the title lines, the year and the picker's two listings, folders and Esc",
   assert.equal(await page.evaluate(() => window.nameconv.exitCode), 0);
 });
 
+test("Ctrl-C ends the program with 255, writing nothing", async (t) => {
+  const page = await pickerFor(t);
+  if (!page) return;
+  await page.keyboard.press("ArrowDown");
+  await waitForHighlight(page, /^94EAST\.DAT/);
+  await page.keyboard.press("Control+c");
+  await page.waitForFunction(() => window.nameconv.ended);
+  assert.equal(await page.evaluate(() => window.nameconv.exitCode), 255);
+  assert.match(await screenText(page), /\^C/);
+  for (const { path, bytes } of filesOf(examples)) assert.deepEqual(await folderFile(page, path), bytes);
+});
+
 test("paging through a folder of more rosters than the window shows", async (t) => {
   const page = await pickerFor(t, { year: "96" });
   if (!page) return;
