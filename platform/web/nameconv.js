@@ -353,7 +353,9 @@
           listed.set(join(path, name), { size: file.size, modified: file.lastModified });
         }
       } else {
-        const readOnly = !(root.queryPermission ? (await root.queryPermission({ mode: "readwrite" })) === "granted" : true);
+        // Refused writing shows as read-only; a permission still to be asked is asked for
+        // when a file is to be written.
+        const readOnly = root.queryPermission ? (await root.queryPermission({ mode: "readwrite" })) === "denied" : false;
         const dir = await folderHandle(path);
         for await (const [name, handle] of dir.entries()) {
           if (handle.kind === "directory") {
