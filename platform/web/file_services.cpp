@@ -16,7 +16,7 @@ using dos_handles::kHandleReplacement;
 using namespace dos_error_numbers;
 
 dos_handles::HandleTable<int32_t> handles;
-char fullPath[web::kHostPathCapacity + 256];
+char fullPath[web::kHostPathCapacity + 1 + 255 + 1];  // the folder, '/', a name, NUL
 
 // Every file still open is dropped: a new text not closed never reaches the folder.
 void DropAll() {

@@ -157,7 +157,7 @@
     requestAnimationFrame(frame);
   };
 
-  // 80 columns across the window and at least 25 rows; more rows when the window is tall.
+  // 80 columns across the window and 25 to 60 rows: more when the window is tall.
   function fitScreen() {
     const bar = document.getElementById("bar").getBoundingClientRect().height;
     const width = window.innerWidth - 16, height = window.innerHeight - bar - 16;
@@ -173,7 +173,7 @@
     cellWidth = perWidth * size;
     cellHeight = perHeight * size;
     screen.style.setProperty("--cell-height", cellHeight + "px");
-    return Math.max(25, Math.floor(height / cellHeight));
+    return Math.min(60, Math.max(25, Math.floor(height / cellHeight)));  // as start() takes it
   }
 
   // The pointer over the cells: the cell under it, and the left and right buttons.
