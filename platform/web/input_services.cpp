@@ -1,0 +1,108 @@
+// The keyboard, break, mouse driver and time groups of machine.h in the page: the
+// page's script feeds keys and pointer events in while the program waits.
+#include "platform/machine.h"
+#include "platform/web/exports.h"
+#include "platform/web/imports.h"
+#include "platform/web/web_pc.h"
+
+namespace {
+
+// A BIOS buffer bigger than a PC's 15 keys: keys typed while the program works wait.
+constexpr unsigned kBufferSize = 64;
+uint16_t buffer[kBufferSize];
+unsigned head = 0, count = 0;
+bool breakPressed = false;
+
+// A poll that finds nothing gives the page this long before it looks again.
+constexpr uint32_t kIdleMs = 50;
+
+}  // namespace
+
+namespace web {
+
+Pointer Mouse;
+
+bool KeyQueued() { return count > 0; }
+
+uint16_t TakeKey() {
+  uint16_t key = buffer[head];
+  head = (head + 1) % kBufferSize;
+  --count;
+  return key;
+}
+
+void QueueKey(uint16_t key) {
+  if (count == kBufferSize) return;  // full: the PC beeps and drops it
+  buffer[(head + count) % kBufferSize] = key;
+  ++count;
+}
+
+void NoteBreak() { breakPressed = true; }
+
+void WaitForInput(uint32_t ms) { WebIdle(ms); }
+
+}  // namespace web
+
+// A key the page saw go down: see BrowserKey. Returns 1 when it became a key or a break.
+WEB_EXPORT(key_down)
+uint32_t PageKeyDown(uint32_t named, uint32_t control, uint32_t physical, uint32_t character, uint32_t modifiers) {
+  web::BrowserKey key{static_cast<uint8_t>(named), static_cast<uint8_t>(control), static_cast<uint8_t>(physical),
+                      character, modifiers};
+  uint16_t pair = 0;
+  switch (web::TranslateBrowserKey(key, pair)) {
+    case web::KeyOutcome::Nothing: return 0;
+    case web::KeyOutcome::Break: web::NoteBreak(); break;
+    case web::KeyOutcome::Key: break;
+  }
+  web::QueueKey(pair);
+  return 1;
+}
+
+WEB_EXPORT(pointer_cell) void PagePointerCell(int32_t column, int32_t row) { web::PointerOverCell(web::Mouse, column, row); }
+
+WEB_EXPORT(pointer_button) void PagePointerButton(int32_t button, uint32_t down) {
+  web::PointerButton(web::Mouse, button, down != 0, static_cast<int32_t>(WebNow()));
+}
+
+namespace machine {
+
+bool KeyWaiting() {
+  if (!web::KeyQueued()) web::WaitForInput(kIdleMs);
+  return web::KeyQueued();
+}
+
+uint16_t ReadKey() {
+  while (!web::KeyQueued()) web::WaitForInput(1000);
+  return web::TakeKey();
+}
+
+bool BreakPressed() {
+  bool pressed = breakPressed;
+  breakPressed = false;
+  return pressed;
+}
+
+uint16_t MouseVectorOffset() { return 0x0E2C; }  // a driver is always there
+
+uint16_t MouseReset() {
+  web::ResetPointer(web::Mouse, web::Pc.Rows);
+  return 0xFFFF;
+}
+
+void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
+  web::Mouse.LastReadMs = static_cast<int32_t>(WebNow());  // what comes while the page has its turn is read now
+  web::WaitForInput(kIdleMs);
+  buttons = web::ReadPointerButtons(web::Mouse, static_cast<int32_t>(WebNow()));
+  x = static_cast<uint16_t>(web::Mouse.X);
+  y = static_cast<uint16_t>(web::Mouse.Y);
+}
+
+void MouseSetPosition(uint16_t x, uint16_t y) { web::PlacePointer(web::Mouse, x, y); }
+
+uint16_t MouseButtonPresses(uint16_t button) { return web::TakePointerPresses(web::Mouse, button); }
+
+void WaitMilliseconds(uint16_t ms) { WebSleep(ms); }
+void ToneOn(uint16_t hz) { WebTone(hz); }
+void ToneOff() { WebTone(0); }
+
+}  // namespace machine
