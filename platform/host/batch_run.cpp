@@ -20,6 +20,7 @@
 
 #include "app/batch_convert.h"
 #include "platform/host/folder/dos_paths.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/name_table.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
@@ -34,6 +35,7 @@ namespace {
 struct ChildReport {
   uint16_t Outcome;
   uint16_t Changes;
+  char Reason[160];  // a refusal's own words, when it has them
 };
 
 constexpr uint16_t kNoDosName = 0xFFFF;  // the host name has no name on drive C:
@@ -104,7 +106,7 @@ std::string DosNameOf(const std::string& hostName) {
 [[noreturn]] void ConvertInChild(int reportFd, const std::string& folderPath,
                                  const std::string& hostName, const char* dosName, bool dry) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, AbandonAndStop);
-  ChildReport report = {kNoDosName, 0};
+  ChildReport report = {kNoDosName, 0, ""};
   std::string dos = dosName != nullptr ? dosName : "";
   if (folderPath.empty() || chdir(folderPath.c_str()) == 0) {
     StartFolder();
@@ -116,6 +118,7 @@ std::string DosNameOf(const std::string& hostName) {
     report.Outcome = 3;
   }
   AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+  if (report.Outcome != 0) std::snprintf(report.Reason, sizeof report.Reason, "%s", folder::LinkRefusal());
   ssize_t sent = write(reportFd, &report, sizeof report);
   folder::WriteUserNotes();  // _exit runs no exit handlers
   _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
@@ -132,7 +135,8 @@ std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry
     return label + ": converted, " + (r.Changes == 0 ? std::string("no name field") : changed) +
            " changed\n";
   std::string why = r.Outcome == kNoDosName ? "the name has no DOS name on drive C:"
-                                            : BatchOutcomeText(r.Outcome);
+                    : r.Reason[0] != '\0'    ? std::string(r.Reason)
+                                              : BatchOutcomeText(r.Outcome);
   if (r.Outcome != kNoDosName) why += " (error " + std::to_string(r.Outcome) + ")";
   return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
 }

@@ -12,6 +12,7 @@
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -89,6 +90,7 @@ bool Describe(const FolderView& v, const NameEntry& e, uint8_t requested, EntryI
   struct stat st;
   if (fstatat(v.Fd, host, &st, 0) != 0) return false;  // gone, or a broken link
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  if (S_ISDIR(st.st_mode) && e.Kind != DT_DIR && FolderLinkLeavesDrive(v.Fd, host)) return false;
   DescribeEntry(st, dotName, v.ReadOnlyFileSystem, info);
   return AttributeAllowed(requested, info.Attribute);
 }
