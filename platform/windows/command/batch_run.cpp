@@ -13,6 +13,7 @@
 #include "platform/windows/command/standard_streams.h"
 #include "platform/shared/shown_bytes.h"
 #include "platform/windows/folder/dos_paths.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
@@ -27,6 +28,7 @@ namespace {
 struct Report {
   uint16_t Outcome;
   uint16_t Changes;
+  char Reason[160];  // a refusal's own words, when it has them
 };
 
 std::string currentLabel;
@@ -173,6 +175,12 @@ bool ConvertOne(const std::string& label, const std::wstring& labelWide, const s
   DWORD code = 0;
   GetExitCodeProcess(run.hProcess, &code);
   CloseHandle(run.hProcess);
+  if (got == sizeof report && report.Outcome != 0 && report.Reason[0] != '\0') {
+    report.Reason[sizeof report.Reason - 1] = '\0';
+    Out(label + (dry ? ": would not be converted: " : ": not converted: ") + report.Reason + " (error " +
+        std::to_string(report.Outcome) + ")\n");
+    return false;
+  }
   if (got == sizeof report) {
     Out(OutcomeLine(label, report.Outcome, report.Changes, dry));
     return report.Outcome == 0;
@@ -339,12 +347,15 @@ int RunForOneFile(int argc, wchar_t** argv) {
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
   unsigned stopAt = StopAtStep();
   if (stopAt != 0) winfolder::InjectFailure(stopAt, winfolder::kEndTheRun);
-  Report report{3, 0};  // no such folder, unless it can be drive C:
+  Report report{3, 0, ""};  // no such folder, unless it can be drive C:
   if (windows::StartFolder(argv[4])) {
     // A real run reports only its outcome line; a dry run shows each change.
     report.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? PrintChange : nullptr, report.Changes);
   }
   windows::AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+  if (report.Outcome != 0) std::snprintf(report.Reason, sizeof report.Reason, "%s", winfolder::LinkRefusal());
+  std::string notes = winfolder::TakeLinkNotes();
+  if (!notes.empty()) Say(Stream::Error, notes);
   if (stopAt != 0) winfolder::InjectedFailure();  // the step a test can stop at after the rewrite
   DWORD sent = 0;
   bool reported = WriteFile(reportTo, &report, sizeof report, &sent, nullptr) && sent == sizeof report;
