@@ -151,6 +151,8 @@ TEST_F(TwoUsers, ABatchRunNeverWritesThroughAnotherUsersLinkOrOutOfDriveC) {
        "a symbolic link to a file outside drive C:"},
       {"B's link named to --convert", true, "94ZZZ.DAT", outside, contacts, {"--convert", "94ZZZ.DAT"},
        "a symbolic link made by another user (uid "},
+      {"B's link in a dry run", true, "94ZZZ.DAT", outside, contacts, {"--year=94", "--dry-run"},
+       "a symbolic link made by another user (uid "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -160,14 +162,18 @@ TEST_F(TwoUsers, ABatchRunNeverWritesThroughAnotherUsersLinkOrOutOfDriveC) {
     std::string before = Read(c.TargetFile);
     ProgramRun run = BatchAsA(c.Arguments);
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
-    std::string line = std::string(c.Link) + ": not converted: " + c.Reason;
+    bool dry = c.Arguments.back() == "--dry-run";
+    std::string line = std::string(c.Link) + (dry ? ": would not be converted: " : ": not converted: ") + c.Reason;
     EXPECT_TRUE(Contains(run.Out, line)) << run.Out;
-    EXPECT_TRUE(Contains(run.Err, std::string(c.Link) + " was not rewritten: it is " + c.Reason)) << run.Err;
+    if (!dry) {
+      EXPECT_TRUE(Contains(run.Err, std::string(c.Link) + " was not rewritten: it is " + c.Reason)) << run.Err;
+    }
     EXPECT_EQ(Read(c.TargetFile), before) << "the file the link leads to is untouched";
     EXPECT_EQ(LinkTarget(base_ + "/league/" + c.Link), c.Target) << "the link stays";
     EXPECT_EQ(Read("league/SEASON/94INNER.DAT"), kRoster);
     if (c.Arguments[0] == "--year=94") {
-      EXPECT_TRUE(Contains(run.Out, "94ALPHA.DAT: converted")) << "the other rosters still are: " << run.Out;
+      EXPECT_TRUE(Contains(run.Out, dry ? "94ALPHA.DAT: would be converted" : "94ALPHA.DAT: converted"))
+          << "the other rosters still are: " << run.Out;
     }
   }
 }

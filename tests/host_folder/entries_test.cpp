@@ -145,6 +145,7 @@ TEST_F(Entries, LinksAreFollowedToFilesAndFolders) {
   EXPECT_EQ(all[1].Attribute, 0x10);
   EXPECT_EQ(all[2].Name, "REAL");
   EXPECT_EQ(Only("LINK.DAT", 0).Size, 6u);
+  EXPECT_EQ(Only("LINK.DAT", 0).Attribute, 0x20) << "a link inside drive C: may be written through";
   EXPECT_EQ(SearchNames("C:\\LINKDIR\\*.DAT", 0), (Names{"94A.DAT"}));
   uint16_t error;
   EXPECT_EQ(ReadDos("C:\\LINKDIR\\94A.DAT", error), "inside");
@@ -172,6 +173,8 @@ TEST_F(Entries, LinksOutOfDriveCAreNotWrittenThroughNorEntered) {
   ASSERT_EQ(symlink("real/../OUTDIR", "REALOUT"), 0);
 
   EXPECT_EQ(SearchNames("*.*", 0x10), (Names{"CHAIN.DAT", "OUT.DAT", "REAL"}));
+  EXPECT_EQ(Only("OUT.DAT", 0).Attribute, 0x21) << "no write goes through it: read-only";
+  EXPECT_EQ(Only("CHAIN.DAT", 0).Attribute, 0x21);
   struct Case {
     const char* Path;
     uint16_t Create;  // what creating it anew gives

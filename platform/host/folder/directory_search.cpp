@@ -97,6 +97,8 @@ bool ByStat(const FolderView& v, const NameEntry& e, uint8_t requested, const En
   if (!st.Found) return false;  // gone, a broken link, or neither file nor folder
   if (st.Folder && e.Kind != DT_DIR && FolderLinkLeavesDrive(v.Fd, host)) return false;
   DescribeEntry(st, host[0] == '.', v.ReadOnlyFileSystem, info);
+  // A file reached through a link that no write may go through is read-only here.
+  if (!st.Folder && e.Kind != DT_REG && WriteRefusedThroughLink(v.Fd, host)) info.Attribute |= kAttrReadOnly;
   return AttributeAllowed(requested, info.Attribute);
 }
 
@@ -213,6 +215,7 @@ uint16_t machine::FindFirst(const char* path, uint8_t attribute, SearchRecord& r
   using namespace folder;
   ForgetPackedTimes();
   batch.Slot = 0xFF;  // each search asks the disk anew
+  ForgetLinkRefusal();
   DosPath parsed;
   if (uint16_t e = ParseDosPath(path, parsed)) return e;
   int fd, parentFd;

@@ -63,19 +63,31 @@ bool InsideDrive(int fd) {
   return inside;
 }
 
+namespace {
+
+// The reason a write through the links walked to realFd would be refused, kept in
+// refusal; false when none.
+bool Refused(const LinkWalk& walk, int realFd) {
+  if (walk.Links == 0) return false;
+  if (walk.Foreign) {
+    std::snprintf(refusal, sizeof refusal, "a symbolic link made by another user (uid %u), not followed for a rewrite",
+                  walk.ForeignOwner);
+    return true;
+  }
+  if (!InsideDrive(realFd)) {
+    std::snprintf(refusal, sizeof refusal, "a symbolic link to a file outside drive C:, not followed for a rewrite");
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 uint16_t FollowLinksToWrite(int folderFd, const char* name, int& realFd, char (&realName)[256]) {
   refusal[0] = '\0';
   LinkWalk walk;
   uint16_t error = FollowLinks(folderFd, name, realFd, realName, &walk);
-  if (error != 0 || walk.Links == 0) return error;
-  if (walk.Foreign) {
-    std::snprintf(refusal, sizeof refusal, "a symbolic link made by another user (uid %u), not followed for a rewrite",
-                  walk.ForeignOwner);
-  } else if (!InsideDrive(realFd)) {
-    std::snprintf(refusal, sizeof refusal, "a symbolic link to a file outside drive C:, not followed for a rewrite");
-  } else {
-    return 0;
-  }
+  if (error != 0 || !Refused(walk, realFd)) return error;
   close(realFd);
   realFd = -1;
   char file[600], note[900];
@@ -85,6 +97,18 @@ uint16_t FollowLinksToWrite(int folderFd, const char* name, int& realFd, char (&
   NoteForUser(note);
   return 5;  // access denied
 }
+
+bool WriteRefusedThroughLink(int folderFd, const char* name) {
+  LinkWalk walk;
+  int realFd;
+  char realName[256];
+  if (FollowLinks(folderFd, name, realFd, realName, &walk) != 0) return false;
+  bool refused = Refused(walk, realFd);
+  close(realFd);
+  return refused;
+}
+
+void ForgetLinkRefusal() { refusal[0] = '\0'; }
 
 bool FolderLinkLeavesDrive(int fd, const char* name) {
   struct stat st;

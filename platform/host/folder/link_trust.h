@@ -15,6 +15,14 @@ bool InsideDrive(int fd);
 // the user, kept for LinkRefusal, and gives 5 with nothing opened.
 uint16_t FollowLinksToWrite(int folderFd, const char* name, int& realFd, char (&realName)[256]);
 
+// Whether a write through the link name in the folder open as fd would be refused (its
+// reason then kept for LinkRefusal); false for what is no link. A search shows such a
+// file read-only.
+bool WriteRefusedThroughLink(int folderFd, const char* name);
+
+// Each search starts without a reason: it keeps the one of the entry it shows read-only.
+void ForgetLinkRefusal();
+
 // The folder that entry name of the folder open as fd leads to, when it is a link to a
 // folder that lies outside drive C: (or cannot be told to lie inside): such a folder is
 // neither listed nor entered. A plain folder or a link to a file: false.
