@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -49,6 +50,17 @@ std::string LinkTarget(const std::string& path) {
   char buf[4096];
   ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
   return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
+}
+
+// Every name in the league and in A's home, sorted (links not followed).
+std::vector<std::string> Tree(const std::string& base) {
+  std::vector<std::string> names;
+  if (FILE* p = popen(("cd '" + base + "' && find league home-a | sort").c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) names.push_back(line);
+    pclose(p);
+  }
+  return names;
 }
 
 bool Contains(const std::string& haystack, const std::string& needle) {
@@ -160,7 +172,9 @@ TEST_F(TwoUsers, ABatchRunNeverWritesThroughAnotherUsersLinkOrOutOfDriveC) {
     SetUp();
     As(c.ByB ? uidB_ : uidA_, "ln -s " + Quote(c.Target) + " " + c.Link);
     std::string before = Read(c.TargetFile);
+    std::vector<std::string> tree = Tree(base_);
     ProgramRun run = BatchAsA(c.Arguments);
+    EXPECT_EQ(Tree(base_), tree) << "nothing made, nothing deleted";
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     bool dry = c.Arguments.back() == "--dry-run";
     std::string line = std::string(c.Link) + (dry ? ": would not be converted: " : ": not converted: ") + c.Reason;
@@ -214,6 +228,7 @@ class PickerAsA {
 
 TEST_F(TwoUsers, ThePickerNeitherListsNorEntersAFolderLinkOutOfDriveC) {
   As(uidB_, "ln -s ../home-a OUT");
+  std::vector<std::string> tree = Tree(base_);
   PickerAsA picker(uidA_, base_ + "/league", program_, Environment());
   ASSERT_TRUE(picker.Started());
   ASSERT_TRUE(picker.Shows("Type the two digit year")) << picker.Session().Screen().Dump();
@@ -226,6 +241,7 @@ TEST_F(TwoUsers, ThePickerNeitherListsNorEntersAFolderLinkOutOfDriveC) {
   ASSERT_TRUE(picker.Shows("Press <ENTER> to Exit program")) << picker.Session().Screen().Dump();
   picker.Session().Type("\r");
   ASSERT_TRUE(picker.Session().WaitForExit()) << "no hang";
+  EXPECT_EQ(Tree(base_), tree) << "nothing made, nothing deleted";
   EXPECT_TRUE(Contains(picker.Session().Received(),
                        "OUT is a symbolic link to a folder outside drive C:; it is neither listed nor entered"))
       << picker.Session().Screen().Dump();
@@ -241,6 +257,7 @@ TEST_F(TwoUsers, AFileSwappedForAnotherUsersLinkAfterTheListingIsNotFollowed) {
   ASSERT_TRUE(picker.Shows("94ALPHA.DAT")) << picker.Session().Screen().Dump();
   // The listing is on the screen: B puts a link to A's contacts in the roster's place.
   As(uidB_, "mv 94ALPHA.DAT 94ALPHA.OLD && ln -s ../home-a/contacts.csv 94ALPHA.DAT");
+  std::vector<std::string> tree = Tree(base_);
   picker.Session().Type("\x1b[B");  // from SEASON to 94ALPHA.DAT
   picker.Session().Pump(100);
   picker.Session().Type("\r");
@@ -248,6 +265,7 @@ TEST_F(TwoUsers, AFileSwappedForAnotherUsersLinkAfterTheListingIsNotFollowed) {
   ASSERT_TRUE(picker.Shows("Press <ENTER> to Exit program"));
   picker.Session().Type("\r");
   ASSERT_TRUE(picker.Session().WaitForExit()) << "no hang";
+  EXPECT_EQ(Tree(base_), tree) << "nothing made, nothing deleted";
   EXPECT_TRUE(Contains(picker.Session().Received(),
                        "94ALPHA.DAT was not rewritten: it is a symbolic link made by another user (uid " +
                            std::to_string(uidB_) + ")"))
