@@ -27,6 +27,7 @@
 #include "app/batch_convert.h"
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
@@ -249,12 +250,16 @@ struct ChildFolder {
     } else {
       // A real run reports only its outcome line; a dry run shows each change.
       RosterChanges changes;
+      folder::ForgetLinkRefusal();  // an earlier file's refusal is not this one's
       done.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? SendChange : nullptr, changes);
       done.Changes = changes.Fields;
       done.LineEnds = changes.LineEnds;
     }
     AbandonPendingReplacements();  // a replacement whose last bytes could not be written
-    Send(done);
+    // A refusal with words of its own (a link not followed) sends them along.
+    std::string why = done.Outcome != 0 && !dos.empty() && inFolder ? folder::LinkRefusal() : "";
+    done.TextLength = static_cast<uint32_t>(why.size());
+    Send(done, why);
     folder::WriteUserNotes();
   }
   _exit(0);  // no exit handlers: the notes are said, no replacement is pending
@@ -308,7 +313,7 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Say(text);
       } else {
-        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0));
+        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0, text));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;

@@ -56,7 +56,8 @@ std::string ChangeLine(const std::string& label, const NameChange& change) {
          " -> " + Quoted(change.After, change.Length) + "\n";
 }
 
-std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry, bool lineEnds) {
+std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry, bool lineEnds,
+                        const std::string& reason) {
   std::string changed = std::to_string(changes) + (changes == 1 ? " name field" : " name fields");
   if (outcome == 0 && dry && changes == 0 && lineEnds)
     return label +
@@ -68,7 +69,9 @@ std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t cha
     return label + ": would be converted, " + changed + " changing (dry run: nothing written)\n";
   if (outcome == 0)
     return label + ": converted, " + (changes == 0 ? std::string("no name field") : changed) + " changed\n";
-  std::string why = outcome == kNoDosName ? "the name has no DOS name on drive C:" : BatchOutcomeText(outcome);
+  std::string why = outcome == kNoDosName ? "the name has no DOS name on drive C:"
+                    : !reason.empty()       ? reason
+                                            : std::string(BatchOutcomeText(outcome));
   if (outcome != kNoDosName) why += " (error " + std::to_string(outcome) + ")";
   return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
 }

@@ -21,9 +21,10 @@ std::string ChangeLine(const std::string& label, const NameChange& change);
 
 // The line for one file's outcome (0, an I/O error number, a batch outcome or
 // kNoDosName) with the count of name fields that change; lineEnds: the rewrite also gives
-// a roster line its missing CR LF (a dry run with no field to change says so).
+// a roster line its missing CR LF (a dry run with no field to change says so); reason: a
+// refusal's own words (a link not followed), said in place of the error's.
 std::string OutcomeLine(const std::string& label, uint16_t outcome, uint16_t changes, bool dry,
-                        bool lineEnds = false);
+                        bool lineEnds = false, const std::string& reason = std::string());
 
 // A file refused before any run looked at it, with the reason in words.
 std::string RefusedLine(const std::string& label, const std::string& why);

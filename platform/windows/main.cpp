@@ -16,6 +16,7 @@
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/command/usage_text.h"
 #include "platform/windows/command/wildcard_arguments.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
 
@@ -26,6 +27,8 @@ using wincli::Stream;
 
 // After the console was given back: the outcome stays in the console or the log.
 void EchoOutcome() {
+  std::string notes = winfolder::TakeLinkNotes();  // links refused on the way
+  if (!notes.empty()) Say(Stream::Error, notes);
   const Text<160>& line = OutcomeLine();
   if (line.Length == 0) return;
   std::string text;

@@ -145,10 +145,58 @@ TEST_F(Entries, LinksAreFollowedToFilesAndFolders) {
   EXPECT_EQ(all[1].Attribute, 0x10);
   EXPECT_EQ(all[2].Name, "REAL");
   EXPECT_EQ(Only("LINK.DAT", 0).Size, 6u);
+  EXPECT_EQ(Only("LINK.DAT", 0).Attribute, 0x20) << "a link inside drive C: may be written through";
   EXPECT_EQ(SearchNames("C:\\LINKDIR\\*.DAT", 0), (Names{"94A.DAT"}));
   uint16_t error;
   EXPECT_EQ(ReadDos("C:\\LINKDIR\\94A.DAT", error), "inside");
   EXPECT_EQ(ReadDos("C:\\LINK.DAT", error), "inside");
+}
+
+// Links that lead out of drive C:: a file link is listed but never written through, a
+// folder link is neither listed nor entered, whichever way the path reaches it.
+TEST_F(Entries, LinksOutOfDriveCAreNotWrittenThroughNorEntered) {
+  char outsideTmpl[] = "/tmp/nameconv-outside-XXXXXX";
+  ASSERT_NE(mkdtemp(outsideTmpl), nullptr);
+  const std::string outside = outsideTmpl;
+  const std::string theirs = outside + "/94X.DAT";
+  {
+    FILE* f = std::fopen(theirs.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("outside", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(symlink(theirs.c_str(), "OUT.DAT"), 0);
+  ASSERT_EQ(symlink(outside.c_str(), "OUTDIR"), 0);
+  ASSERT_EQ(symlink("..", "UP"), 0);
+  ASSERT_EQ(symlink("OUTDIR/94X.DAT", "CHAIN.DAT"), 0);  // inside C: by its name, out by its folder
+  ASSERT_EQ(mkdir("real", 0755), 0);
+  ASSERT_EQ(symlink("real/../OUTDIR", "REALOUT"), 0);
+
+  EXPECT_EQ(SearchNames("*.*", 0x10), (Names{"CHAIN.DAT", "OUT.DAT", "REAL"}));
+  EXPECT_EQ(Only("OUT.DAT", 0).Attribute, 0x21) << "no write goes through it: read-only";
+  EXPECT_EQ(Only("CHAIN.DAT", 0).Attribute, 0x21);
+  struct Case {
+    const char* Path;
+    uint16_t Create;  // what creating it anew gives
+  } cases[] = {
+      {"C:\\OUT.DAT", 5},          {"C:\\CHAIN.DAT", 5},       {"C:\\OUTDIR\\94X.DAT", 3},
+      {"C:\\UP\\94X.DAT", 3},     {"C:\\REALOUT\\94X.DAT", 3},
+  };
+  for (const Case& c : cases) {
+    uint16_t h;
+    EXPECT_EQ(machine::CreateFile(c.Path, 0, h), c.Create) << c.Path;
+    EXPECT_EQ(machine::OpenFile(c.Path, 2, h), c.Create) << c.Path << " opened for writing";
+  }
+  machine::SearchRecord record{};
+  for (const char* folderMask : {"C:\\OUTDIR\\*.*", "C:\\UP\\*.*", "C:\\REALOUT\\*.*"})
+    EXPECT_EQ(machine::FindFirst(folderMask, 0x10, record), 3) << folderMask;
+  uint16_t error;
+  EXPECT_EQ(ReadDos("C:\\OUT.DAT", error), "outside") << "reading is no write";
+  EXPECT_EQ(ReadHost(theirs), "outside");
+  EXPECT_EQ(HostNames(outside), (Names{"94X.DAT"}));
+  EXPECT_TRUE(S_ISLNK(LstatHost("OUT.DAT").st_mode));
+  std::string out;
+  RunShell("rm -rf '" + outside + "'", out);
 }
 
 TEST_F(Entries, ALongHostPathWithAnyBytesAboveDriveCDoesNotMatter) {

@@ -1,12 +1,15 @@
 // Find first and find next: masks, requested attributes, order, "." and "..".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/host/folder/entry_info.h"
 #include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
@@ -122,6 +125,53 @@ TEST_F(Search, EveryChangeRightAfterAListingShowsInTheNextOne) {
     std::sort(expected.begin(), expected.end());
     ASSERT_EQ(SearchNames("*.DAT", 0x00), expected) << "after renaming " << name;
   }
+}
+
+// Thousands of entries are asked about a batch at a time, by several threads: each
+// still gets its own size, date and read-only bit, across the batches' edges, whatever
+// lies between the entries the search returns.
+TEST_F(Search, ALargeFolderDescribesEveryEntryAsItsOwnStatSays) {
+  constexpr int kFiles = 2600;  // more than two batches
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.%s", i, i % 7 == 3 ? "TXT" : "DAT");
+    WriteHost(name, std::string(static_cast<size_t>(i % 97), 'x'));
+    if (i % 11 == 5) {
+      ASSERT_EQ(chmod(name, 0444), 0);
+    }
+    if (i % 13 == 0) {
+      struct timespec times[2] = {{86400L * (3650 + i), 0}, {86400L * (3650 + i), 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, name, times, 0), 0);
+    }
+  }
+  ASSERT_EQ(mkdir("D0500.DAT", 0755), 0);
+  ASSERT_EQ(symlink("nowhere", "L0001.DAT"), 0);  // broken: never listed
+  ASSERT_EQ(symlink("F0001.DAT", "L0002.DAT"), 0);
+  std::vector<Listed> found = folder_test::Search("*.DAT", 0x12);  // not 10h alone: files in full
+  size_t expected = 0;
+  for (const Listed& l : found) {
+    struct stat st;
+    ASSERT_EQ(stat(l.Name.c_str(), &st), 0) << l.Name;
+    uint16_t date, time;
+    folder::PackDosDateTime(st.st_mtime, date, time);
+    bool isFolder = S_ISDIR(st.st_mode);
+    uint8_t attribute = isFolder ? 0x10 : (st.st_mode & 0222) == 0 ? 0x21 : 0x20;
+    EXPECT_EQ(l.Attribute, attribute) << l.Name;
+    EXPECT_EQ(l.Size, isFolder ? 0u : static_cast<uint32_t>(st.st_size)) << l.Name;
+    EXPECT_EQ(l.Date, date) << l.Name;
+    EXPECT_EQ(l.Time, time) << l.Name;
+  }
+  for (int i = 0; i < kFiles; ++i) expected += i % 7 != 3;
+  EXPECT_EQ(found.size(), expected + 2) << "every *.DAT, the folder and the good link, not the broken one";
+}
+
+TEST_F(Search, ASecondSearchOfAnUnchangedFolderAsksTheDiskAnew) {
+  for (int i = 0; i < 300; ++i) WriteHost("F" + std::to_string(i) + ".DAT", "1");
+  sleep(1);  // the folder settled: its names are kept between searches
+  ASSERT_EQ(folder_test::Search("*.DAT", 0).size(), 300u);
+  WriteHost("F7.DAT", "longer now");  // the file changes, its folder does not
+  for (const Listed& l : folder_test::Search("*.DAT", 0))
+    EXPECT_EQ(l.Size, l.Name == "F7.DAT" ? 10u : 1u) << l.Name;
 }
 
 TEST_F(Search, FindNextAfterTheLastEntryKeepsSayingNoMoreFiles) {

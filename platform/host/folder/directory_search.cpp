@@ -11,7 +11,9 @@
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/entry_stats.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 
@@ -65,16 +67,16 @@ bool MaskMatches(const char (&mask)[11], const DosName& dos) {
   return true;
 }
 
-// Whether entry e of the view is found by the search; info is filled when it is.
-// The name decides first, then the file type readdir gave; only an entry that is
-// returned is asked about on disk.
-bool Describe(const FolderView& v, const NameEntry& e, uint8_t requested, EntryInfo& info) {
-  const char* host = HostName(v.Names, e);
-  bool dotName = host[0] == '.';
+enum class Verdict { NotFound, Found, AskTheDisk };
+
+// What the name and the file type readdir gave decide about entry e alone; Found fills
+// info.
+Verdict ByNameAndKind(const FolderView& v, const NameEntry& e, uint8_t requested, EntryInfo& info) {
+  bool dotName = HostName(v.Names, e)[0] == '.';
   uint8_t hidden = dotName ? kAttrHidden : 0;
-  if (e.Kind == DT_DIR && !AttributeAllowed(requested, kAttrDirectory | hidden)) return false;
+  if (e.Kind == DT_DIR && !AttributeAllowed(requested, kAttrDirectory | hidden)) return Verdict::NotFound;
   if (e.Kind == DT_REG) {
-    if (!AttributeAllowed(requested, kAttrArchive | hidden)) return false;
+    if (!AttributeAllowed(requested, kAttrArchive | hidden)) return Verdict::NotFound;
     if (requested == kAttrDirectory) {
       // A search for folders: its callers keep only the folders, so the files it must
       // return go without their size, date and read-only bit rather than cost a stat
@@ -83,14 +85,76 @@ bool Describe(const FolderView& v, const NameEntry& e, uint8_t requested, EntryI
       info.Time = 0;
       info.Date = 0;
       info.Size = 0;
-      return true;
+      return Verdict::Found;
     }
   }
-  struct stat st;
-  if (fstatat(v.Fd, host, &st, 0) != 0) return false;  // gone, or a broken link
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
-  DescribeEntry(st, dotName, v.ReadOnlyFileSystem, info);
+  return Verdict::AskTheDisk;
+}
+
+// The rest, from what the disk said of the entry.
+bool ByStat(const FolderView& v, const NameEntry& e, uint8_t requested, const EntryStat& st, EntryInfo& info) {
+  const char* host = HostName(v.Names, e);
+  if (!st.Found) return false;  // gone, a broken link, or neither file nor folder
+  if (st.Folder && e.Kind != DT_DIR && FolderLinkLeavesDrive(v.Fd, host)) return false;
+  DescribeEntry(st, host[0] == '.', v.ReadOnlyFileSystem, info);
+  // A file reached through a link that no write may go through is read-only here.
+  if (!st.Folder && e.Kind != DT_REG && WriteRefusedThroughLink(v.Fd, host)) info.Attribute |= kAttrReadOnly;
   return AttributeAllowed(requested, info.Attribute);
+}
+
+// The stats of the entries from First on that the search with this mask and attribute
+// asks about, taken together: a large folder's listing is nearly all stats.
+struct StatBatch {
+  uint8_t Slot = 0xFF;
+  uint32_t Generation = 0;
+  uint32_t First = 0, End = 0;  // entries First to End - 1 of the view
+  uint8_t Attribute = 0;
+  char Mask[11] = {};
+  uint16_t Index[kStatBatch];   // an entry's place in Stats, by its place after First
+  EntryStat Stats[kStatBatch];
+  const char* Names[kStatBatch];
+};
+StatBatch batch;
+
+constexpr uint16_t kNotAsked = 0xFFFF;
+
+// The stat of entry n of the view, for the search s; the batch from n on is asked for
+// when this one does not hold it.
+const EntryStat& StatFor(const FolderView& v, const SearchState& s, uint32_t n) {
+  bool same = batch.Slot == s.Slot && batch.Generation == v.Generation && batch.Attribute == s.Attribute &&
+              std::memcmp(batch.Mask, s.Mask, 11) == 0 && n >= batch.First && n < batch.End &&
+              batch.Index[n - batch.First] != kNotAsked;
+  if (!same) {
+    batch.Slot = s.Slot;
+    batch.Generation = v.Generation;
+    batch.Attribute = s.Attribute;
+    std::memcpy(batch.Mask, s.Mask, 11);
+    batch.First = n;
+    batch.End = n + kStatBatch < v.Names.Count ? n + kStatBatch : v.Names.Count;
+    uint32_t count = 0;
+    for (uint32_t i = n; i < batch.End; ++i) {
+      const NameEntry& e = v.Names.Entries[i];
+      EntryInfo ignored;
+      bool asks = i == n || (MaskMatches(s.Mask, e.Dos) && ByNameAndKind(v, e, s.Attribute, ignored) == Verdict::AskTheDisk);
+      batch.Index[i - n] = asks ? static_cast<uint16_t>(count) : kNotAsked;
+      if (asks) batch.Names[count++] = HostName(v.Names, e);
+    }
+    StatEntries(v.Fd, batch.Names, count, batch.Stats);
+  }
+  return batch.Stats[batch.Index[n - batch.First]];
+}
+
+// Whether entry n of the view is found by the search; info is filled when it is. The
+// name decides first, then the file type readdir gave; only an entry that may be
+// returned is asked about on disk.
+bool Describe(const FolderView& v, const SearchState& s, uint32_t n, EntryInfo& info) {
+  const NameEntry& e = v.Names.Entries[n];
+  switch (ByNameAndKind(v, e, s.Attribute, info)) {
+    case Verdict::NotFound: return false;
+    case Verdict::Found: return true;
+    case Verdict::AskTheDisk: break;
+  }
+  return ByStat(v, e, s.Attribute, StatFor(v, s, n), info);
 }
 
 // Entries looked at since the screen was last given a chance to keep up.
@@ -113,7 +177,7 @@ uint16_t Step(machine::SearchRecord& record) {
     } else {
       const NameEntry& e = v.Names.Entries[s.Position - 2];
       name = e.Dos.Chars;
-      if (!MaskMatches(s.Mask, e.Dos) || !Describe(v, e, s.Attribute, info)) continue;
+      if (!MaskMatches(s.Mask, e.Dos) || !Describe(v, s, s.Position - 2, info)) continue;
     }
     ++s.Position;
     dos_entry::FillSearchRecord(record, info, name);
@@ -150,6 +214,8 @@ uint16_t machine::GetCurrentDirectory(uint8_t drive, char (&path)[64]) {
 uint16_t machine::FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
   using namespace folder;
   ForgetPackedTimes();
+  batch.Slot = 0xFF;  // each search asks the disk anew
+  ForgetLinkRefusal();
   DosPath parsed;
   if (uint16_t e = ParseDosPath(path, parsed)) return e;
   int fd, parentFd;

@@ -9,6 +9,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/shared/dos_path_walk.h"
 
 namespace folder {
@@ -24,6 +25,29 @@ uint16_t ParseDosPath(const char* path, DosPath& parsed) {
   return dos_path_walk::WalkDosPath(path, enter, parsed.FolderCount, parsed.Last, parsed.LastLength);
 }
 
+namespace {
+
+// A folder of drive C: by its host name; a link to a folder is gone through only when
+// the folder it opened lies inside drive C:, so no window is left between the check
+// and the use. -1 with errno (ENOENT for a link that leads out).
+int OpenFolderInside(int parentFd, const char* name) {
+  int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
+  struct stat st;
+  if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || InsideDrive(fd)) return fd;
+  NoteFolderLinkOut(parentFd, name);
+  close(fd);
+  errno = ENOENT;
+  return -1;
+}
+
+}  // namespace
+
 uint16_t OpenPathFolder(const DosPath& parsed, int& folderFd, int& parentFd) {
   folderFd = -1;
   parentFd = -1;
@@ -38,7 +62,7 @@ uint16_t OpenPathFolder(const DosPath& parsed, int& folderFd, int& parentFd) {
     int next = -1;
     if (index >= 0) {
       const NameEntry& e = view->Names.Entries[index];
-      next = openat(current, HostName(view->Names, e), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      next = OpenFolderInside(current, HostName(view->Names, e));
       if (next < 0) error = (errno == ENOENT || errno == ENOTDIR) ? kPathNotFound : DosErrorFromErrno(errno);
     } else if (error == 0) {
       error = kPathNotFound;
@@ -63,33 +87,40 @@ namespace folder {
 
 namespace {
 
-// One step along a link: the folder and name its target names. False when it leads nowhere.
-bool StepAlongLink(int& fd, char (&name)[256]) {
+enum class LinkStep { Stepped, Gone, Replaced };
+
+// One step along the link whose inode is link: the folder and name its target names.
+// A link put in its place after it was looked at is Replaced (a link's target never
+// changes, so the same inode read the same target).
+LinkStep StepAlongLink(int& fd, char (&name)[256], ino_t link) {
   char target[4096];
   ssize_t n = readlinkat(fd, name, target, sizeof target - 1);
-  if (n <= 0) return false;
+  if (n <= 0) return LinkStep::Gone;
   target[n] = '\0';
+  struct stat again;
+  if (fstatat(fd, name, &again, AT_SYMLINK_NOFOLLOW) != 0) return LinkStep::Gone;
+  if (again.st_ino != link || !S_ISLNK(again.st_mode)) return LinkStep::Replaced;
   while (n > 1 && target[n - 1] == '/') target[--n] = '\0';  // "dir/" names the folder itself
   char* slash = std::strrchr(target, '/');
   const char* last = !slash ? target : slash[1] != '\0' ? slash + 1 : ".";  // "." for "/" itself
-  if (std::strlen(last) >= sizeof name) return false;
+  if (std::strlen(last) >= sizeof name) return LinkStep::Gone;
   char lastPart[256];
   std::strcpy(lastPart, last);
   if (slash) {
     if (slash == target) slash[1] = '\0';  // "/name": the folder is "/"
     else *slash = '\0';
     int next = openat(fd, target, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (next < 0) return false;
+    if (next < 0) return LinkStep::Gone;
     close(fd);
     fd = next;
   }
   std::strcpy(name, lastPart);
-  return true;
+  return LinkStep::Stepped;
 }
 
 }  // namespace
 
-uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256]) {
+uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256], LinkWalk* walk) {
   realFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (realFd < 0) return DosErrorFromErrno(errno);
   std::strncpy(realName, name, sizeof realName - 1);
@@ -102,7 +133,16 @@ uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realNam
       break;
     }
     if (!S_ISLNK(st.st_mode)) return 0;
-    if (!StepAlongLink(realFd, realName)) break;
+    LinkStep step = StepAlongLink(realFd, realName, st.st_ino);
+    if (step == LinkStep::Gone) break;
+    if (step == LinkStep::Replaced) continue;  // read anew, owner and all
+    if (walk) {
+      ++walk->Links;
+      if (st.st_uid != geteuid() && st.st_uid != 0 && !walk->Foreign) {
+        walk->Foreign = true;
+        walk->ForeignOwner = static_cast<unsigned>(st.st_uid);
+      }
+    }
   }
   close(realFd);
   realFd = -1;

@@ -31,10 +31,19 @@ uint16_t OpenPathFolder(const DosPath& parsed, int& folderFd, int& parentFd);
 
 namespace folder {
 
+// The links a FollowLinks went along, for the checks of who made them.
+struct LinkWalk {
+  int Links = 0;
+  bool Foreign = false;        // one of them belongs to neither the user nor root
+  unsigned ForeignOwner = 0;   // the first such one's
+};
+
 // Where a host name of a folder leads once symbolic links are followed: the folder
 // that holds the file itself (realFd, opened; the caller closes it) and its name
-// there. 0, 2 when the link is broken or loops, or the DOS error.
-uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256]);
+// there. 0, 2 when the link is broken or loops, or the DOS error. With walk, each
+// link's owner is taken from the very link whose target was read.
+uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256],
+                     LinkWalk* walk = nullptr);
 
 // The folder and host name of a DOS path's final component: exists tells whether the
 // folder has it (host is then its host name, else the DOS name to create). 5 for a

@@ -25,23 +25,33 @@ void PackDosDateTime(time_t when, uint16_t& date, uint16_t& time) {
                              time);
 }
 
-void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info) {
-  if (S_ISDIR(st.st_mode)) {
+void DescribeEntry(const EntryStat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info) {
+  if (st.Folder) {
     info.Attribute = kAttrDirectory;
     info.Size = 0;
   } else {
     info.Attribute = kAttrArchive;
-    if (HasNoWriteBit(st.st_mode) || readOnlyFileSystem) info.Attribute |= kAttrReadOnly;
-    info.Size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(st.st_size);
+    if (st.NoWriteBit || readOnlyFileSystem) info.Attribute |= kAttrReadOnly;
+    info.Size = st.Size;
   }
   if (dotName) info.Attribute |= kAttrHidden;
-  if (!lastKnown || lastWhen != st.st_mtime) {
-    PackDosDateTime(st.st_mtime, lastDate, lastTime);
-    lastWhen = st.st_mtime;
+  if (!lastKnown || lastWhen != st.Modified) {
+    PackDosDateTime(st.Modified, lastDate, lastTime);
+    lastWhen = st.Modified;
     lastKnown = true;
   }
   info.Date = lastDate;
   info.Time = lastTime;
+}
+
+void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info) {
+  EntryStat s;
+  s.Found = true;
+  s.Folder = S_ISDIR(st.st_mode);
+  s.NoWriteBit = HasNoWriteBit(st.st_mode);
+  s.Size = st.st_size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(st.st_size);
+  s.Modified = st.st_mtime;
+  DescribeEntry(s, dotName, readOnlyFileSystem, info);
 }
 
 }  // namespace folder

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <cstdint>
 
+#include "platform/host/folder/entry_stats.h"
 #include "platform/shared/dos_entry.h"
 
 namespace folder {
@@ -23,6 +24,7 @@ inline bool HasNoWriteBit(mode_t mode) { return (mode & 0222) == 0; }
 // Entries with the mtime of the one before reuse its packed time, until
 // ForgetPackedTimes (each new search, so that a time zone set in between counts).
 void DescribeEntry(const struct stat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info);
+void DescribeEntry(const EntryStat& st, bool dotName, bool readOnlyFileSystem, EntryInfo& info);
 void ForgetPackedTimes();
 
 }  // namespace folder

@@ -14,6 +14,7 @@
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/machine.h"
@@ -82,7 +83,8 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   }
   int realFd;
   char realName[256];
-  uint16_t error = FollowLinks(folderFd, host, realFd, realName);
+  uint16_t error = access == 0 ? FollowLinks(folderFd, host, realFd, realName)
+                                : FollowLinksToWrite(folderFd, host, realFd, realName);
   close(folderFd);
   if (error != 0) return error;
 
@@ -133,7 +135,7 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
   int realFd = -1;
   char realName[256];
   if (exists) {
-    error = FollowLinks(folderFd, host, realFd, realName);
+    error = FollowLinksToWrite(folderFd, host, realFd, realName);
     close(folderFd);
     if (error == kFileNotFound) return kAccessDenied;  // a broken link is not followed out of drive C:
     if (error != 0) return error;

@@ -14,6 +14,7 @@
 #include "platform/shared/batch_lines.h"
 #include "platform/shared/shown_bytes.h"
 #include "platform/windows/folder/dos_paths.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
@@ -311,7 +312,7 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Out(text);
       } else {
-        Out(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0));
+        Out(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0, text));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;
@@ -575,13 +576,19 @@ int RunForFiles(int argc, wchar_t** argv) {
     if (entered) {
       // A real run reports only its outcome line; a dry run shows each change.
       RosterChanges changes;
+      winfolder::ForgetLinkRefusal();  // an earlier file's refusal is not this one's
       done.Outcome = ConvertRosterAlone(g.Dos.c_str(), dry, dry ? SendChange : nullptr, changes);
       done.Changes = changes.Fields;
       done.LineEnds = changes.LineEnds;
     }
     windows::AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+    // A refusal with words of its own (a link not followed) sends them along.
+    std::string why = done.Outcome != 0 && entered ? winfolder::LinkRefusal() : "";
+    done.TextLength = static_cast<uint32_t>(why.size());
+    std::string notes = winfolder::TakeLinkNotes();
+    if (!notes.empty()) Say(Stream::Error, notes);
     if (stopAt != 0) winfolder::InjectedFailure();  // the step a test can stop at after the rewrite
-    Send(done);
+    Send(done, why);
   }
   CloseHandle(reportTo);
   return 0;

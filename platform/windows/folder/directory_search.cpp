@@ -8,6 +8,7 @@
 #include "platform/shared/dos_rules.h"
 #include "platform/windows/folder/dos_errors.h"
 #include "platform/windows/folder/dos_paths.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/entry_info.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
@@ -88,6 +89,9 @@ uint16_t Step(machine::SearchRecord& record) {
       const ListedEntry& e = listing.Entries[s.Position - 2];
       name = e.Dos.Chars;
       if (!MatchesFcbMask(s.Mask, name)) continue;
+      constexpr uint32_t kFolderLink = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      if ((e.Attributes & kFolderLink) == kFolderLink && FolderLinkLeavesDrive(listing.Folder + L"\\" + e.Host))
+        continue;
       info = Describe(e);
     }
     if (!AttributeAllowed(s.Attribute, info.Attribute)) continue;

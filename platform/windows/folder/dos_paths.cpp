@@ -5,6 +5,7 @@
 #include "platform/shared/dos_names.h"
 #include "platform/shared/dos_path_walk.h"
 #include "platform/windows/folder/dos_errors.h"
+#include "platform/windows/folder/link_trust.h"
 
 namespace winfolder {
 
@@ -46,6 +47,13 @@ uint16_t ResolveFolder(const char* path, ResolvedFolder& r) {
   };
   int depth;
   if (uint16_t e = dos_path_walk::WalkDosPath(path, enter, depth, r.Last, r.LastLength)) return e;
+  // A link or junction on the way leads out of drive C: whenever the folder reached does.
+  std::wstring final;
+  if (depth > 0 && FinalPath(folders[depth] + L"\\", final) && !InsideDrive(final)) {
+    for (int i = 1; i <= depth; ++i)
+      if (FolderLinkLeavesDrive(folders[i])) break;  // names the link in the note
+    return kPathNotFound;
+  }
   r.Host = folders[depth];
   r.Parent = depth > 0 ? folders[depth - 1] : std::wstring();
   r.Depth = depth;

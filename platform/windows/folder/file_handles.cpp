@@ -10,6 +10,7 @@
 #include "platform/windows/folder/dos_errors.h"
 #include "platform/windows/folder/dos_paths.h"
 #include "platform/windows/folder/file_handles.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/replacement.h"
 
 namespace winfolder {
@@ -54,6 +55,8 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   ListedEntry entry;
   if (uint16_t e = ResolveFinal(path, host, exists, entry)) return e;
   if (!exists) return kFileNotFound;
+  if (access != 0)
+    if (uint16_t e = ResolveForWrite(host, host)) return e;
   DWORD attributes = GetFileAttributesW(host.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return kFileNotFound;  // gone since it was listed
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return kAccessDenied;
@@ -80,6 +83,7 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
     std::string name = ToUtf8(host.substr(slash + 1));
     if (folder::IsDeviceName(name.data(), name.size())) return kAccessDenied;
   } else {
+    if (uint16_t e = ResolveForWrite(host, host)) return e;
     // Checked before anything is created: a read-only file or a folder is refused.
     DWORD attributes = GetFileAttributesW(host.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
