@@ -94,10 +94,10 @@ class DosLimitsTest : public ::testing::Test {
 const uint16_t kEnd = sim::Extended(sim::kEnd);
 const uint16_t kEnter = sim::Key('\r');
 
-TEST_F(DosLimitsTest, TheFirstListingHoldsOneEntryLessThanTheHeap) {
-  // At the start the picker gives up when the heap runs out, even on the folder's
-  // last entry: the largest listing it starts with is one less than it can hold.
-  const int largest = static_cast<int>(kEntriesHeld) - 1;
+TEST_F(DosLimitsTest, TheFirstListingHoldsWhatTheHeapHolds) {
+  // A start folder that fills the heap exactly is listed whole; one more entry and the
+  // picker gives up.
+  const int largest = static_cast<int>(kEntriesHeld);
   sim::SetHeapBudget(ListingBudget());
   AddRosters("", largest);
   EXPECT_EQ(Convert({kEnd, kEnter}), "msg: File - C:\\" + Numbered(largest - 1) + " - has been converted")
@@ -134,6 +134,35 @@ TEST_F(DosLimitsTest, AFolderEnteredLaterKeepsWhatTheHeapHeld) {
     }
     EXPECT_EQ(sim::HeapBlocksInUse(), 0);
   }
+}
+
+TEST_F(DosLimitsTest, AFolderEnteredAfterAFullOneIsListedAsItWouldBeFirst) {
+  // Folders of one entry less than the heap holds, exactly as many and one more: into
+  // the first, back to the root, into the second, and the last entry listed there
+  // converted.
+  const int held = static_cast<int>(kEntriesHeld);
+  const int sizes[] = {held - 1, held, held + 1};  // ".." counted
+  const uint16_t kDown = sim::Extended(sim::kDown);
+  for (int first = 0; first < 3; ++first)
+    for (int second = 0; second < 3; ++second) {
+      SCOPED_TRACE(std::to_string(sizes[first]) + " then " + std::to_string(sizes[second]));
+      SetUp();
+      sim::SetHeapBudget(ListingBudget());
+      for (int size : sizes) {
+        sim::AddFolder("C:\\D" + std::to_string(size));
+        AddRosters("D" + std::to_string(size) + "\\", size - 1);
+      }
+      std::vector<uint16_t> keys(static_cast<size_t>(first), kDown);
+      keys.insert(keys.end(), {kEnter, kEnter});  // in, then ".." back to the root
+      keys.insert(keys.end(), static_cast<size_t>(second), kDown);
+      keys.insert(keys.end(), {kEnter, kEnd, kEnter});
+      const int size = sizes[second];
+      const int last = (size < held ? size : held) - 2;  // the last file listed
+      const std::string folder = "D" + std::to_string(size) + "\\";
+      EXPECT_EQ(Convert(keys), "msg: File - C:\\" + folder + Numbered(last) + " - has been converted");
+      EXPECT_EQ(sim::FileContent("C:\\" + folder + Numbered(last)), kConverted);
+      EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+    }
 }
 
 TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
@@ -185,8 +214,7 @@ std::string ReadmeText() {
 
 TEST_F(DosLimitsTest, Figures) {
   std::printf("NAMECONV.COM: %u bytes; heap %u bytes\n", kComBytes, kHeapBytes);
-  std::printf("largest listing: %u entries at the start, %u in a folder entered later\n",
-              kEntriesHeld - 1, kEntriesHeld);
+  std::printf("largest listing: %u entries\n", kEntriesHeld);
   std::printf("largest roster: 50 rows and %u bytes after them (%u bytes with 92-character rows)\n",
               kTailHeld, 50 * 94 + kTailHeld);
   EXPECT_GT(kEntriesHeld, 100u);
