@@ -6,8 +6,24 @@
 namespace {
 
 constexpr uint16_t kCtrlC = 0x2E03;
+constexpr uint16_t kAfterCtrlBreak = 0x0000;  // what the BIOS buffers after its INT 1Bh
 
 }  // namespace
+
+namespace dos {
+
+void DropBreakKeys() {
+  for (int kept = 0; kept < 16; ++kept) {  // the BIOS buffer holds 15
+    Registers r;
+    r.ax = 0x0100;
+    Interrupt<0x16>(r);
+    if (r.zero || (r.ax != kCtrlC && r.ax != kAfterCtrlBreak)) return;
+    r.ax = 0x0000;
+    Interrupt<0x16>(r);
+  }
+}
+
+}  // namespace dos
 
 namespace machine {
 

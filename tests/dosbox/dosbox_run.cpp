@@ -198,7 +198,7 @@ bool Run::Go() {
        << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
        << "[dos]\nxms=false\nems=false\numb=false\n"
        << "[autoexec]\n"
-       << (MountFolder ? "mount c " + stage_ : "imgmount c " + image_ + " -t floppy") << "\nc:\ncall RUN.BAT\nexit\n";
+       << (MountFolder ? "mount c " + stage_ : "imgmount c " + image_ + " -t floppy") << "\nc:\ncall RUN.BAT\n" << (Prompt ? "" : "exit\n");
   conf.close();
 
   const std::string img = " -i " + Quote(image_) + " ";

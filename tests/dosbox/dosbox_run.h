@@ -54,6 +54,9 @@ class Run {
   MouseDriver Driver = MouseDriver::Feeder;
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
   bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
+  // After the batch file, DOSBox's own prompt takes the rest of the script as commands
+  // (which must end with "EXIT\r"); else DOSBox ends with the batch file.
+  bool Prompt = false;
 
   // Why a read-only file of a mounted folder cannot count here ("" when it can): DOSBox
   // shows no read-only bit for a host file, and root may write any file, so as root the

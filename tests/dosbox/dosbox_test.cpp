@@ -614,3 +614,49 @@ TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BreakWait {
+  const char* name;
+  std::string before;  // what is typed before Ctrl-C
+  bool converts;       // the roster was converted before it
+  bool ctrlBreak = false;  // Ctrl-Break in place of Ctrl-C
+};
+
+class CtrlCAtAWait : public DosBoxTest, public ::testing::WithParamInterface<BreakWait> {};
+
+TEST_P(CtrlCAtAWait, EndsTheProgramAndLeavesNothingForTheDosPrompt) {
+  // The key that stopped the program is taken out of the keyboard buffer: the next
+  // command typed at the prompt runs as typed.
+  const BreakWait& c = GetParam();
+  const std::string before = Example("94EAST.DAT");
+  dosbox::Run run;
+  run.Prompt = true;
+  run.AddFile("94EAST.DAT", before);
+  run.Type(c.before);
+  if (c.ctrlBreak) {
+    run.CtrlBreak();
+  } else {
+    run.Key(kCtrlC);
+  }
+  run.Type("ECHO TYPED>TYPED.TXT\rEXIT\r");
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.File("TYPED.TXT"), "TYPED\r\n") << "the command after the program did not run as typed";
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+  if (c.converts) {
+    EXPECT_EQ(run.File("94EAST.DAT"), HostConverted("94EAST.DAT", "94"));
+  } else {
+    EXPECT_EQ(run.File("94EAST.DAT"), before);
+  }
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, CtrlCAtAWait,
+                         ::testing::Values(BreakWait{"AtTheYear", "9", false}, BreakWait{"InThePicker", "94", false},
+                                           BreakWait{"AtTheExitPrompt", "94\r", true},
+                                           BreakWait{"CtrlBreakInThePicker", "94", false, true}),
+                         [](const ::testing::TestParamInfo<BreakWait>& info) { return std::string(info.param.name); });
+
+}  // namespace
