@@ -75,6 +75,51 @@ uint16_t Attributes(const char* path, uint16_t& attribute) {
   return err;
 }
 
+uint16_t SetAttributes(const char* path, uint16_t attribute) {
+  Registers r;
+  r.ax = 0x4301;
+  r.cx = attribute;
+  r.dx = Near(path);
+  return DosCall(r);
+}
+
+uint16_t SetStamp(uint16_t handle, uint16_t date, uint16_t time) {
+  Registers r;
+  r.ax = 0x5701;
+  r.bx = handle;
+  r.cx = time;
+  r.dx = date;
+  return DosCall(r);
+}
+
+namespace {
+
+uint16_t Today() {
+  Registers r;
+  r.ax = 0x2A00;
+  Interrupt<0x21>(r);  // CX year, DH month, DL day
+  return static_cast<uint16_t>(((r.cx - 1980) << 9) | (((r.dx >> 8) & 0x0F) << 5) | (r.dx & 0x1F));
+}
+
+uint16_t TimeOfDay() {
+  Registers r;
+  r.ax = 0x2C00;
+  Interrupt<0x21>(r);  // CH hour, CL minute, DH second
+  return static_cast<uint16_t>((((r.cx >> 8) & 0x1F) << 11) | ((r.cx & 0x3F) << 5) | (((r.dx >> 8) & 0x3F) >> 1));
+}
+
+}  // namespace
+
+void Now(uint16_t& date, uint16_t& time) {
+  date = Today();
+  time = TimeOfDay();
+  const uint16_t after = Today();
+  if (after != date) {
+    date = after;
+    time = TimeOfDay();
+  }
+}
+
 uint16_t Rename(const char* from, const char* to) {
   Registers r;  // ES:DI the new name: ES is the program's one segment
   r.ax = 0x5600;

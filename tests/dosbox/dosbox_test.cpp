@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -357,14 +359,14 @@ void AddRosters(dosbox::Run& run, const std::string& folder, int files) {
   for (int i = 0; i < files; ++i) run.AddFile(folder + "\\" + Numbered(i), kPlayer);
 }
 
-// A start folder BIG with "..", then the files: kEntriesHeld - 1 entries in all are
-// listed whole; one more and the picker gives up.
+// A start folder BIG with "..", then the files: kEntriesHeld entries in all are listed
+// whole; one more and the picker gives up.
 void ExpectStartListing(DosBoxTest& test, int files) {
   dosbox::Run run;
   AddRosters(run, "BIG", files);
   run.StartFolder = "BIG";
   run.Type("94");
-  const bool whole = files + 1 <= kEntriesHeld - 1;
+  const bool whole = files + 1 <= kEntriesHeld;
   if (whole) {
     run.Extended(kEnd);
     run.Key(kEnter);
@@ -385,8 +387,8 @@ void ExpectStartListing(DosBoxTest& test, int files) {
   }
 }
 
-TEST_F(DosBoxTest, TheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 2); }
-TEST_F(DosBoxTest, OneEntryPastTheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 1); }
+TEST_F(DosBoxTest, TheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 1); }
+TEST_F(DosBoxTest, OneEntryPastTheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld); }
 
 TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   dosbox::Run run;
@@ -658,5 +660,106 @@ INSTANTIATE_TEST_SUITE_P(DosBox, CtrlCAtAWait,
                                            BreakWait{"AtTheExitPrompt", "94\r", true},
                                            BreakWait{"CtrlBreakInThePicker", "94", false, true}),
                          [](const ::testing::TestParamInfo<BreakWait>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The host's local time as DOSBox's clock shows it, in the seconds of those figures taken
+// as UTC (as Run::Stamp gives them).
+long long LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  return static_cast<long long>(timegm(&local));
+}
+
+long long FromDos(uint16_t date, uint16_t time) {
+  std::tm t = {};
+  t.tm_year = 80 + (date >> 9);
+  t.tm_mon = ((date >> 5) & 15) - 1;
+  t.tm_mday = date & 31;
+  t.tm_hour = time >> 11;
+  t.tm_min = (time >> 5) & 63;
+  t.tm_sec = (time & 31) * 2;
+  return static_cast<long long>(timegm(&t));
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+class ConvertedFileStamp : public DosBoxTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConvertedFileStamp, IsTheTimeOfTheConversionWithTheArchiveBit) {
+  // As DOS's create gives them, so that DIR shows the change and a backup by the archive
+  // bit takes the file; whether the new copy went into the old entry or replaced it.
+  // DOSBox's own DOS takes the calls that stamp a file and set its attributes without
+  // doing them (it keeps only the attributes given to a create): the calls are read
+  // from a record of them, and the disk where DOSBox acts on them.
+  const bool replaced = GetParam();
+  std::string before = Example("94EAST.DAT");
+  if (replaced) {  // bare line feeds come back as CR LF: the copy does not fit in place
+    std::string bare;
+    for (char c : before)
+      if (c != '\r') bare += c;
+    before = bare;
+  }
+  const std::string after = HostConverted("94EAST.DAT", "94", "", &before);
+  ASSERT_EQ(after.size() > before.size(), replaced);
+  dosbox::Run run;
+  run.LogFileCalls = true;
+  run.AddFile("94EAST.DAT", before);
+  run.AddFile("94WEST.DAT", Example("94WEST.DAT"));
+  run.ClearArchive("94EAST.DAT");
+  run.ClearArchive("94WEST.DAT");
+  run.Type("94");
+  run.Key(kEnter);
+  run.Key(kEnter);
+  const long long start = LocalNow();
+  Go(run);
+  const long long end = LocalNow();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.File("94EAST.DAT"), after);
+
+  // The handle that wrote the new text: the old file's own, opened for writing, or the
+  // new copy's, made by a create.
+  const std::string writer = replaced ? "NCV$TEMP.$$$" : "94EAST.DAT";
+  std::string calls;
+  std::map<uint16_t, std::string> handles;  // as the latest create or open gave them
+  int stamped = 0, archived = 0;
+  for (const dosbox::Run::FileCall& c : run.Calls) {
+    const bool named = c.Ax != 0x5701;
+    char line[128];
+    std::snprintf(line, sizeof line, "%04X %04X %04X %04X -> %04X%s %s\n", c.Ax, c.Bx, c.Cx, c.Dx, c.ReturnedAx,
+                  c.Failed ? " failed" : "", named ? c.Name.c_str() : "");
+    calls += line;
+    const bool made = (c.Ax >> 8) == 0x3C || (c.Ax >> 8) == 0x3D;
+    if (made && !c.Failed) handles[c.ReturnedAx] = c.Name;
+    if ((c.Ax >> 8) == 0x3C && !c.Failed && EndsWith(c.Name, writer) && (c.Cx & 0x20) != 0) ++archived;
+    if (c.Ax == 0x5701 && EndsWith(handles[c.Bx], writer)) {
+      ++stamped;
+      const long long when = FromDos(c.Dx, c.Cx);
+      EXPECT_GE(when, start - 2) << calls;
+      EXPECT_LE(when, end + 2) << calls;
+    }
+    if (c.Ax == 0x4301 && EndsWith(c.Name, "94EAST.DAT") && (c.Cx & 0x20) != 0) ++archived;
+  }
+  EXPECT_EQ(stamped, 1) << "the time of the conversion, once, on the handle that wrote\n" << calls;
+  EXPECT_GE(archived, 1) << "the archive bit\n" << calls;
+  if (replaced) {
+    EXPECT_EQ(run.Attributes("94EAST.DAT"), 0x20) << "the archive bit alone";
+  }
+  // The file beside it keeps its own.
+  EXPECT_EQ(run.Attributes("94WEST.DAT"), 0x00);
+  EXPECT_LT(run.Stamp("94WEST.DAT"), start);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, ConvertedFileStamp, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReplacingTheOldFile" : "InTheOldFilesEntry");
+                         });
 
 }  // namespace
