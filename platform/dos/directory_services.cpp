@@ -14,6 +14,38 @@ void UseAsDta(machine::SearchRecord& record) {
   dos::Interrupt<0x21>(r);
 }
 
+// The record of a search made in a drive's root, where a parent entry leads nowhere:
+// DOSBox lists ".." at the root of a folder it mounts as a drive.
+const machine::SearchRecord* rootSearch = nullptr;
+
+bool IsParentName(const char* name) { return name[0] == '.' && name[1] == '.' && name[2] == '\0'; }
+
+// The search path names a file in a drive's root: "C:\*.*", "\*.*", or "*.*" while the
+// drive's current directory is its root.
+bool InRoot(const char* path) {
+  const unsigned start = path[0] != '\0' && path[1] == ':' ? 2 : 0;
+  int last = -1;
+  for (unsigned i = start; path[i] != '\0'; ++i)
+    if (path[i] == '\\') last = static_cast<int>(i);
+  if (last >= 0) return last == static_cast<int>(start);
+  const uint8_t drive = start == 2 ? static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1) : 0;
+  char current[64];
+  return machine::GetCurrentDirectory(drive, current) == 0 && current[0] == '\0';
+}
+
+uint16_t StepSearch(machine::SearchRecord& record) {
+  UseAsDta(record);
+  dos::Registers r;
+  r.ax = 0x4F00;
+  return dos::DosCall(r);
+}
+
+// Steps past a parent entry of a search in a root.
+uint16_t SkipParent(machine::SearchRecord& record, uint16_t err) {
+  while (err == 0 && rootSearch == &record && IsParentName(record.Name)) err = StepSearch(record);
+  return err;
+}
+
 }  // namespace
 
 namespace machine {
@@ -40,14 +72,15 @@ uint16_t FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
   r.ax = 0x4E00;
   r.cx = attribute;
   r.dx = dos::Near(path);
-  return dos::DosCall(r);
+  const uint16_t err = dos::DosCall(r);
+  if (InRoot(path)) {
+    rootSearch = &record;
+  } else if (rootSearch == &record) {
+    rootSearch = nullptr;
+  }
+  return SkipParent(record, err);
 }
 
-uint16_t FindNext(SearchRecord& record) {
-  UseAsDta(record);
-  dos::Registers r;
-  r.ax = 0x4F00;
-  return dos::DosCall(r);
-}
+uint16_t FindNext(SearchRecord& record) { return SkipParent(record, StepSearch(record)); }
 
 }  // namespace machine

@@ -319,7 +319,6 @@ TEST_F(DosBoxTest, AReadOnlyRosterInAMountedFolderIsRefusedToo) {
   const std::string problem = run.ReadOnlyHostFileProblem();
   if (!problem.empty()) GTEST_SKIP() << problem;
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -557,7 +556,6 @@ TEST_F(DosBoxTest, AFullMountedFolderKeepsTheOldFile) {
   run.AddFile("94EAST.DAT", before);
   run.FillDiskLeaving(4096);  // one page: the vector dump before the run
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Key(kEnter);
   Go(run);
@@ -575,7 +573,6 @@ TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
   run.MountFolder = true;
   run.AddFile(name, Example(name));
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -593,14 +590,13 @@ TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
 }
 
 TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
-  // As the README runs it: DOSBox's own drive lists ".." even at the root, and its free
-  // space is a figure that never moves.
+  // As the README runs it: DOSBox's own drive, whose free space is a figure that never
+  // moves.
   dosbox::Run run;
   run.MountFolder = true;
   run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
   run.Type("94");
   run.Dump();
-  run.Extended(kDown);
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -761,5 +757,42 @@ INSTANTIATE_TEST_SUITE_P(DosBox, ConvertedFileStamp, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ReplacingTheOldFile" : "InTheOldFilesEntry");
                          });
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosBoxTest, TheRootOfAMountedFolderListsNoParent) {
+  // DOSBox lists ".." at the root of a folder mounted as a drive; there is nothing above
+  // a root, and choosing it made the path grow ("..\..\94*.dat").
+  dosbox::Run run;
+  run.MountFolder = true;
+  AddExamples(run);
+  run.Type("94");
+  run.Dump();               // 0: the root
+  run.Key(kEnter);          // on ARCHIVE, the first entry
+  run.Dump();               // 1: ARCHIVE, with its ".."
+  run.Key(kEnter);          // on ".."
+  run.Dump();               // 2: the root again
+  run.Extended(kEnd);
+  run.Key(kEnter);          // the last file of the root
+  run.Dump();               // 3: the outcome
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 4u);
+  for (int root : {0, 2}) {
+    const dosbox::Screen& s = run.Screens[static_cast<size_t>(root)];
+    EXPECT_TRUE(s.Shows("C:\\94*.dat")) << s.Text();
+    EXPECT_EQ(RowOf(s, " ..  "), 0) << s.Text();
+    EXPECT_GT(RowOf(s, "ARCHIVE        <DIR>"), 0) << s.Text();
+  }
+  EXPECT_TRUE(run.Screens[1].Shows("C:\\ARCHIVE\\94*.dat")) << run.Screens[1].Text();
+  EXPECT_GT(RowOf(run.Screens[1], " ..  "), 0) << run.Screens[1].Text();
+  EXPECT_EQ(Trimmed(run.Screens[3].Row(5)), "msg: File - C:\\94WEST.DAT - has been converted")
+      << run.Screens[3].Text();
+  EXPECT_EQ(run.File("94WEST.DAT"), HostConverted("94WEST.DAT", "94"));
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
+}
 
 }  // namespace
