@@ -411,6 +411,50 @@ TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
 }
 
+TEST_F(DosBoxTest, FoldersAroundTheHeapAreListedAsTheyFitWhicheverCameBefore) {
+  // Folders of one entry less than the heap holds, exactly as many and one more, each
+  // entered after each (and after itself) by way of the root: every listing starts with
+  // the whole heap, a folder that fits is listed whole, a larger one shows its first
+  // entries. The last one listed in the last folder is converted.
+  constexpr uint8_t kHome = 0x47;
+  const int sizes[] = {kEntriesHeld - 1, kEntriesHeld, kEntriesHeld + 1};  // ".." counted
+  const int walk[] = {0, 0, 1, 1, 2, 2, 0, 2, 1, 0};  // every ordered pair once
+  auto folder = [](int entries) { return "D" + std::to_string(entries); };
+  dosbox::Run run;
+  for (int entries : sizes) AddRosters(run, folder(entries), entries - 1);
+  run.Type("94");
+  for (size_t step = 0; step < std::size(walk); ++step) {
+    for (int down = 0; down < walk[step]; ++down) run.Extended(kDown);
+    run.Key(kEnter);           // into the folder
+    run.Extended(kEnd);
+    run.Dump();                // its last entry listed
+    if (step + 1 < std::size(walk)) {
+      run.Extended(kHome);
+      run.Key(kEnter);         // "..": back to the root, on its first entry
+    }
+  }
+  run.Key(kEnter);
+  run.Dump();                  // the outcome
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), std::size(walk) + 1);
+  int lastListed = 0;
+  for (size_t step = 0; step < std::size(walk); ++step) {
+    const int entries = sizes[walk[step]];
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + folder(entries));
+    const dosbox::Screen& s = run.Screens[step];
+    lastListed = (entries < kEntriesHeld ? entries : kEntriesHeld) - 2;  // files from 0, after ".."
+    EXPECT_TRUE(s.Shows("C:\\" + folder(entries) + "\\94*.dat")) << s.Text();
+    EXPECT_GT(RowOf(s, Numbered(lastListed)), 0) << s.Text();
+    EXPECT_FALSE(s.Shows(Numbered(lastListed + 1))) << s.Text();
+  }
+  const std::string last = folder(sizes[walk[std::size(walk) - 1]]) + "\\" + Numbered(lastListed);
+  EXPECT_EQ(Trimmed(run.Screens.back().Row(5)), "msg: File - C:\\" + last + " - has been converted")
+      << run.Screens.back().Text();
+  EXPECT_EQ(run.File(last), kConverted);
+}
+
 // 50 rows of players, then tail bytes of other lines. Rows of all 92 characters make the
 // largest file the roster table and the heap hold: a larger one is refused by its size,
 // before a byte of it is read.
