@@ -15,10 +15,9 @@ uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t& position);
 uint16_t Delete(const char* path);                                          // 41h
 uint16_t Attributes(const char* path, uint16_t& attribute);                 // 4300h
 uint16_t SetAttributes(const char* path, uint16_t attribute);               // 4301h
-// 5701h: the date and time (DOS packed) the file's entry gets when the handle closes.
-uint16_t SetStamp(uint16_t handle, uint16_t date, uint16_t time);
-// 2Ah and 2Ch: the clock now, DOS packed; read again when the day turned in between.
-void Now(uint16_t& date, uint16_t& time);
+// 5701h with the clock's date and time (2Ah, 2Ch): what the file's entry gets when the
+// handle closes.
+void StampNow(uint16_t handle);
 uint16_t Rename(const char* from, const char* to);                          // 56h
 
 }  // namespace dos

@@ -138,11 +138,7 @@ bool ReadNote(const char* path, char (&name)[13]) {
 // The time of the change for the entry the handle's file ends in, as DOS's create gives
 // it: not every DOS writes it for a handle that only wrote, and an emulator's create may
 // give none.
-void Stamp(uint16_t handle) {
-  uint16_t date, time;
-  dos::Now(date, time);
-  dos::SetStamp(handle, date, time);
-}
+void Stamp(uint16_t handle) { dos::StampNow(handle); }
 
 // The archive bit, which backups go by, as DOS's create sets it.
 void MarkChanged(const char* path) {
