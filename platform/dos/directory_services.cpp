@@ -18,32 +18,18 @@ void UseAsDta(machine::SearchRecord& record) {
 // DOSBox lists ".." at the root of a folder it mounts as a drive.
 const machine::SearchRecord* rootSearch = nullptr;
 
-bool IsParentName(const char* name) { return name[0] == '.' && name[1] == '.' && name[2] == '\0'; }
-
-// The search path names a file in a drive's root: "C:\*.*", "\*.*", or "*.*" while the
-// drive's current directory is its root.
+// The search path names a file in a drive's root: "C:\*.*" or "\*.*". (The picker
+// searches by whole paths only.)
 bool InRoot(const char* path) {
   const unsigned start = path[0] != '\0' && path[1] == ':' ? 2 : 0;
-  int last = -1;
-  for (unsigned i = start; path[i] != '\0'; ++i)
-    if (path[i] == '\\') last = static_cast<int>(i);
-  if (last >= 0) return last == static_cast<int>(start);
-  const uint8_t drive = start == 2 ? static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1) : 0;
-  char current[64];
-  return machine::GetCurrentDirectory(drive, current) == 0 && current[0] == '\0';
+  if (path[start] != '\\') return false;
+  for (unsigned i = start + 1; path[i] != '\0'; ++i)
+    if (path[i] == '\\') return false;
+  return true;
 }
 
-uint16_t StepSearch(machine::SearchRecord& record) {
-  UseAsDta(record);
-  dos::Registers r;
-  r.ax = 0x4F00;
-  return dos::DosCall(r);
-}
-
-// Steps past a parent entry of a search in a root.
-uint16_t SkipParent(machine::SearchRecord& record, uint16_t err) {
-  while (err == 0 && rootSearch == &record && IsParentName(record.Name)) err = StepSearch(record);
-  return err;
+bool AtParentOfRoot(const machine::SearchRecord& record) {
+  return rootSearch == &record && record.Name[0] == '.' && record.Name[1] == '.' && record.Name[2] == '\0';
 }
 
 }  // namespace
@@ -78,9 +64,18 @@ uint16_t FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
   } else if (rootSearch == &record) {
     rootSearch = nullptr;
   }
-  return SkipParent(record, err);
+  return err == 0 && AtParentOfRoot(record) ? FindNext(record) : err;
 }
 
-uint16_t FindNext(SearchRecord& record) { return SkipParent(record, StepSearch(record)); }
+uint16_t FindNext(SearchRecord& record) {
+  uint16_t err;
+  do {
+    UseAsDta(record);
+    dos::Registers r;
+    r.ax = 0x4F00;
+    err = dos::DosCall(r);
+  } while (err == 0 && AtParentOfRoot(record));
+  return err;
+}
 
 }  // namespace machine

@@ -66,21 +66,15 @@ uint16_t Delete(const char* path) {
   return DosCall(r);
 }
 
-uint16_t Attributes(const char* path, uint16_t& attribute) {
+// 4300h reads the attributes into CX, 4301h sets them from CX and leaves it.
+uint16_t Attributes(const char* path, uint16_t& attribute, uint8_t set) {
   Registers r;
-  r.ax = 0x4300;
+  r.ax = 0x4300u | set;
+  r.cx = attribute;
   r.dx = Near(path);
   uint16_t err = DosCall(r);
   attribute = err == 0 ? static_cast<uint16_t>(r.cx) : 0;
   return err;
-}
-
-uint16_t SetAttributes(const char* path, uint16_t attribute) {
-  Registers r;
-  r.ax = 0x4301;
-  r.cx = attribute;
-  r.dx = Near(path);
-  return DosCall(r);
 }
 
 }  // namespace dos

@@ -143,8 +143,10 @@ void Stamp(uint16_t handle) { dos::StampNow(handle); }
 // The archive bit, which backups go by, as DOS's create sets it.
 void MarkChanged(const char* path) {
   uint16_t attribute;
-  if (dos::Attributes(path, attribute) == 0 && (attribute & kArchive) == 0)
-    dos::SetAttributes(path, static_cast<uint16_t>(attribute | kArchive));
+  if (dos::Attributes(path, attribute) == 0 && (attribute & kArchive) == 0) {
+    attribute = static_cast<uint16_t>(attribute | kArchive);
+    dos::Attributes(path, attribute, 1);
+  }
 }
 
 // The complete new copy in temp takes the old file's place. A copy no longer than the old
