@@ -188,6 +188,32 @@ TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
   }
 }
 
+TEST_F(DosLimitsTest, AShortRosterHoldsNoMoreAfterIt) {
+  // The limit is on the bytes from the end-of-roster line on, whatever the rows before it
+  // leave of the 50: three rows and one byte more than the heap holds are refused.
+  const std::string rows = kPlayer + kPlayer + kPlayer;
+  const std::string converted = kConverted + kConverted + kConverted;
+  for (uint32_t tail : {kTailHeld, kTailHeld + 1}) {
+    SCOPED_TRACE(tail);
+    SetUp();
+    sim::SetHeapBudget(RosterBudget());
+    std::string rest(tail, 'n');  // from the blank-started line on
+    for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
+    rest.replace(0, 5, "     ");
+    ASSERT_LT(rows.size() + rest.size(), RosterRows * (RosterWidth + 2) + kTailHeld) << "not refused by its size";
+    sim::AddFile("C:\\94BIG.DAT", rows + rest);
+    const std::string outcome = Convert({kEnter});
+    if (tail == kTailHeld) {
+      EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), converted + rest);
+    } else {
+      EXPECT_EQ(outcome, kProblem);
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), rows + rest);
+    }
+    EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+  }
+}
+
 // 32144 as the README writes it: "32 144".
 std::string Grouped(uint32_t n) {
   std::string digits = std::to_string(n);
@@ -215,8 +241,8 @@ std::string ReadmeText() {
 TEST_F(DosLimitsTest, Figures) {
   std::printf("NAMECONV.COM: %u bytes; heap %u bytes\n", kComBytes, kHeapBytes);
   std::printf("largest listing: %u entries\n", kEntriesHeld);
-  std::printf("largest roster: 50 rows and %u bytes after them (%u bytes with 92-character rows)\n",
-              kTailHeld, 50 * 94 + kTailHeld);
+  std::printf("largest roster: %u bytes from the end-of-roster line on, %u bytes in all\n", kTailHeld,
+              50 * 94 + kTailHeld);
   EXPECT_GT(kEntriesHeld, 100u);
   EXPECT_GE(kBlocksHeld, 8u);
   EXPECT_LE(kComBytes, 32u << 10) << "NAMECONV.COM has grown past 32 KB";
@@ -226,10 +252,11 @@ TEST_F(DosLimitsTest, Figures) {
   ASSERT_FALSE(readme.empty()) << NAMECONV_README;
   for (const std::string& phrase :
        {"MS-DOS program, " + Grouped(kComBytes) + " bytes,", "is left: " + Grouped(kHeapBytes) + " bytes in this build",
-        "Largest folder listing: " + Grouped(kEntriesHeld - 1) + " entries",
-        "shows up to " + Grouped(kEntriesHeld) + ".", "shows the first " + Grouped(kEntriesHeld) + " entries",
-        "its 50 rows and " + Grouped(kTailHeld) + " bytes after them",
-        "(" + Grouped(50 * 94 + kTailHeld) + " bytes in all with rows of 92 characters)"})
+        "Largest folder listing: " + Grouped(kEntriesHeld) + " entries",
+        "shows the first " + Grouped(kEntriesHeld) + " entries",
+        "Largest roster: " + Grouped(kTailHeld) + " bytes from its end-of-roster line on",
+        "whole file at most " + Grouped(50 * 94 + kTailHeld) + " bytes",
+        "refused when more than " + Grouped(kTailHeld) + " bytes follow them"})
     EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md, section DOS, should say: " << phrase;
 }
 
