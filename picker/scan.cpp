@@ -63,6 +63,11 @@ void AddEntry() {
     s.ListTail = head;
     s.ListLast = head;
   } else {
+    // Checked only for an entry that is kept: a folder that fits exactly is not short.
+    if (!HeapHas(EntrySize)) {
+      OutOfMemory = true;
+      return;
+    }
     DirEntry* entry = ObtainEntry();
     s.ListTail->NextEntry = entry;
     FillEntry(*entry);
@@ -74,7 +79,9 @@ void AddEntry() {
 
 void ScanDirectory(const Text<80>& mask, uint8_t attribute) {
   PickerState& s = *RunningCall;
-  if (!HeapHas(2 * EntrySize)) {
+  // A head waiting from an earlier pass needs no room; every further node is checked
+  // as it is needed.
+  if (s.ListHead == nullptr && !HeapHas(EntrySize)) {
     OutOfMemory = true;
     return;
   }
@@ -101,10 +108,6 @@ void ScanDirectory(const Text<80>& mask, uint8_t attribute) {
   AddEntry();
   while (!OutOfMemory && LastSearchError == 0) {
     if (s.EntryCount >= MaxEntries) break;  // the rest could not be listed anyway
-    if (!HeapHas(EntrySize)) {
-      OutOfMemory = true;
-      break;
-    }
     LastSearchError = machine::FindNext(Search);
     AddEntry();
   }
@@ -118,6 +121,9 @@ void FreeEntries(PickerState& state) {
     entry = next;
   }
   state.ListHead = nullptr;
+  // The next listing starts with the whole heap again: a shortage of this one must not
+  // cut it to its first results.
+  OutOfMemory = false;
   // Nothing may follow these once their nodes are gone.
   state.ListLast = nullptr;
   state.ListTail = nullptr;

@@ -14,6 +14,24 @@ void UseAsDta(machine::SearchRecord& record) {
   dos::Interrupt<0x21>(r);
 }
 
+// The record of a search made in a drive's root, where a parent entry leads nowhere:
+// DOSBox lists ".." at the root of a folder it mounts as a drive.
+const machine::SearchRecord* rootSearch = nullptr;
+
+// The search path names a file in a drive's root: "C:\*.*" or "\*.*". (The picker
+// searches by whole paths only.)
+bool InRoot(const char* path) {
+  const unsigned start = path[0] != '\0' && path[1] == ':' ? 2 : 0;
+  if (path[start] != '\\') return false;
+  for (unsigned i = start + 1; path[i] != '\0'; ++i)
+    if (path[i] == '\\') return false;
+  return true;
+}
+
+bool AtParentOfRoot(const machine::SearchRecord& record) {
+  return rootSearch == &record && record.Name[0] == '.' && record.Name[1] == '.' && record.Name[2] == '\0';
+}
+
 }  // namespace
 
 namespace machine {
@@ -40,14 +58,24 @@ uint16_t FindFirst(const char* path, uint8_t attribute, SearchRecord& record) {
   r.ax = 0x4E00;
   r.cx = attribute;
   r.dx = dos::Near(path);
-  return dos::DosCall(r);
+  const uint16_t err = dos::DosCall(r);
+  if (InRoot(path)) {
+    rootSearch = &record;
+  } else if (rootSearch == &record) {
+    rootSearch = nullptr;
+  }
+  return err == 0 && AtParentOfRoot(record) ? FindNext(record) : err;
 }
 
 uint16_t FindNext(SearchRecord& record) {
-  UseAsDta(record);
-  dos::Registers r;
-  r.ax = 0x4F00;
-  return dos::DosCall(r);
+  uint16_t err;
+  do {
+    UseAsDta(record);
+    dos::Registers r;
+    r.ax = 0x4F00;
+    err = dos::DosCall(r);
+  } while (err == 0 && AtParentOfRoot(record));
+  return err;
 }
 
 }  // namespace machine

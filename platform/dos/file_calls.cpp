@@ -66,14 +66,68 @@ uint16_t Delete(const char* path) {
   return DosCall(r);
 }
 
-uint16_t Attributes(const char* path, uint16_t& attribute) {
+// 4300h reads the attributes into CX, 4301h sets them from CX and leaves it.
+uint16_t Attributes(const char* path, uint16_t& attribute, uint8_t set) {
   Registers r;
-  r.ax = 0x4300;
+  r.ax = 0x4300u | set;
+  r.cx = attribute;
   r.dx = Near(path);
   uint16_t err = DosCall(r);
   attribute = err == 0 ? static_cast<uint16_t>(r.cx) : 0;
   return err;
 }
+
+}  // namespace dos
+
+// dos::StampNow (file_calls.h) by hand, for the heap's sake as the compiler's 32-bit code
+// for it took some 400 bytes. The date is read on both sides of the time and again when
+// the day turned in between. DOS packs the date as (year - 1980) << 9 | month << 5 | day
+// and the time as hours << 11 | minutes << 5 | seconds / 2.
+asm(R"(
+        .section .text.StampNow, "ax"
+        .globl  _ZN3dos8StampNowEt
+_ZN3dos8StampNowEt:
+        pushal
+1:      movb    $0x2A, %ah
+        int     $0x21                   # CX year, DH month, DL day
+        pushw   %dx
+        pushw   %cx
+        movb    $0x2C, %ah
+        int     $0x21                   # CH hours, CL minutes, DH seconds
+        movw    %cx, %si
+        movw    %dx, %di
+        movb    $0x2A, %ah
+        int     $0x21
+        popw    %bx
+        popw    %ax
+        cmpw    %ax, %dx
+        jne     1b
+        subw    $1980, %bx
+        shlw    $9, %bx
+        movzbw  %ah, %cx
+        shlw    $5, %cx
+        orw     %cx, %bx
+        movb    $0, %ah
+        orw     %ax, %bx                # the date
+        movw    %si, %ax
+        movzbw  %ah, %cx
+        shlw    $11, %cx
+        movb    $0, %ah
+        shlw    $5, %ax
+        orw     %ax, %cx
+        movw    %di, %ax
+        shrw    $9, %ax
+        orw     %ax, %cx                # the time
+        movw    %bx, %dx
+        movl    36(%esp), %ebx          # the handle, above the eight registers and the return
+        movw    $0x5701, %ax
+        int     $0x21
+        popal
+        retl
+        .previous
+)");
+
+namespace dos {
 
 uint16_t Rename(const char* from, const char* to) {
   Registers r;  // ES:DI the new name: ES is the program's one segment

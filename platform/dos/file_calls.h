@@ -13,7 +13,11 @@ uint16_t Write(uint16_t handle, const void* buffer, uint16_t count, uint16_t& do
 // 42h with offset 0: from the start (origin 0) or the end (2); the position reached.
 uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t& position);
 uint16_t Delete(const char* path);                                          // 41h
-uint16_t Attributes(const char* path, uint16_t& attribute);                 // 4300h
+// 4300h, or with set 1 4301h: the attributes read, or set (then kept in attribute).
+uint16_t Attributes(const char* path, uint16_t& attribute, uint8_t set = 0);
+// 5701h with the clock's date and time (2Ah, 2Ch): what the file's entry gets when the
+// handle closes.
+void StampNow(uint16_t handle);
 uint16_t Rename(const char* from, const char* to);                          // 56h
 
 }  // namespace dos

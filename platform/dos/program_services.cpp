@@ -107,6 +107,7 @@ void WriteStandardOutput(const char* bytes, uint16_t count) {
 
 void EndProgram(uint8_t code) {
   RestoreStartupState();
+  dos::DropBreakKeys();
   dos::Registers r;
   r.ax = 0x4C00u | code;
   dos::Interrupt<0x21>(r);

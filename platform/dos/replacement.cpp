@@ -27,6 +27,7 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kWriteFault = 29;
 constexpr uint8_t kWriteAccess = 0x01;
 constexpr uint16_t kUnwritable = 0x01 | 0x08 | 0x10;  // read-only, volume label, directory
+constexpr uint16_t kArchive = 0x20;
 constexpr unsigned kPathMax = 80;                      // 79 characters and the NUL
 
 struct Replacement {
@@ -134,6 +135,20 @@ bool ReadNote(const char* path, char (&name)[13]) {
   return true;
 }
 
+// The time of the change for the entry the handle's file ends in, as DOS's create gives
+// it: not every DOS writes it for a handle that only wrote, and an emulator's create may
+// give none.
+void Stamp(uint16_t handle) { dos::StampNow(handle); }
+
+// The archive bit, which backups go by, as DOS's create sets it.
+void MarkChanged(const char* path) {
+  uint16_t attribute;
+  if (dos::Attributes(path, attribute) == 0 && (attribute & kArchive) == 0) {
+    attribute = static_cast<uint16_t>(attribute | kArchive);
+    dos::Attributes(path, attribute, 1);
+  }
+}
+
 // The complete new copy in temp takes the old file's place. A copy no longer than the old
 // file is written into the old file's own directory entry, which keeps the entry's name
 // (the long name behind the alias that DOS is shown) and what a host keeps with the file,
@@ -157,7 +172,7 @@ uint16_t Install(const char* temp, const char* target, bool& touched) {
     err = dos::Delete(target);
     if (err != 0 && err != kFileNotFound) return err;
     touched = true;
-    return dos::Rename(temp, target);
+    return dos::Rename(temp, target);  // the copy was made with the archive bit
   }
   touched = true;
   char buffer[256];
@@ -168,12 +183,15 @@ uint16_t Install(const char* temp, const char* target, bool& touched) {
     if (err == 0 && put != got) err = kWriteFault;
   } while (err == 0 && got != 0);
   dos::Close(from);
+  if (err == 0) Stamp(to);
   const uint16_t closed = dos::Close(to);
   if (err == 0) err = closed;
+  if (err == 0) MarkChanged(target);
   return err != 0 ? err : dos::Delete(temp);
 }
 
 uint16_t Commit(Replacement& r) {
+  Stamp(r.Handle);  // carried by the rename, when the copy replaces the old file
   if (uint16_t err = dos::Close(r.Handle)) {
     dos::Delete(r.Temp);
     return err;
@@ -260,7 +278,8 @@ uint16_t CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
   uint32_t clusterBytes;
   r.FreeKnown = FreeSpace(r.Drive, r.FreeBefore, clusterBytes);
   r.Written = 0;
-  if (uint16_t err = dos::CreateNew(r.Temp, attribute, r.Handle)) return err;
+  // Archive, as DOS's create gives it: an emulator's create may give only the bits asked.
+  if (uint16_t err = dos::CreateNew(r.Temp, attribute | kArchive, r.Handle)) return err;
   r.Active = true;
   handle = r.Handle;
   return 0;

@@ -11,6 +11,10 @@ void InstallHandlers();
 void RestoreVectors();
 // A key read as Ctrl-C counts as Ctrl-Break.
 void NoteBreak();
+// Takes Ctrl-C and the key the BIOS leaves after Ctrl-Break out of the head of the
+// keyboard buffer: the program ends on them, and DOS would take them for the start of
+// the next command.
+void DropBreakKeys();
 
 // Bytes that a write put in a file, counted for the replacement they may belong to.
 void NoteWritten(uint16_t handle, uint16_t count);

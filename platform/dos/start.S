@@ -1,11 +1,39 @@
 // Start-up of NAMECONV.COM and the interrupt handlers that must end in IRET.
 // DOS loads a .COM at offset 100h with CS = DS = ES = SS; code, data, heap and stack
 // share that one segment (the tiny model).
+// The preprocessor would make the architecture name "i386" a 1.
+#undef i386
         .code16
         .section .text.start, "ax"
         .globl _start
 _start:
+        // Up to the verdict on the processor, 8086 code only: the assembler refuses
+        // anything later. An 8086 or 80186 keeps FLAGS bits 12-15 set, an 80286 in real
+        // mode keeps them clear; only a 386 or later lets both be written.
+        .arch   i8086
         cld
+        pushf
+        popw    %ax
+        movw    %ax, %dx                // the flags as they were
+        andw    $0x0FFF, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        andw    $0xF000, %ax
+        cmpw    $0xF000, %ax
+        je      old_processor
+        movw    %dx, %ax
+        orw     $0xF000, %ax
+        pushw   %ax
+        popf
+        pushf
+        popw    %ax
+        pushw   %dx
+        popf
+        testw   $0xF000, %ax
+        jz      old_processor
+        .arch   i386
         // The whole segment is needed: the heap runs up to the 4 KB stack at its top.
         movw    0x0002, %ax             // PSP: first segment beyond this program's memory
         movw    %cs, %bx
@@ -30,6 +58,19 @@ no_memory:
         int     $0x21
 no_memory_text:
         .ascii  "Not enough memory\r\n$"
+
+        .arch   i8086
+old_processor:
+        pushw   %dx
+        popf
+        movb    $0x09, %ah
+        movw    $old_processor_text, %dx
+        int     $0x21
+        movw    $0x4C01, %ax
+        int     $0x21
+        .arch   i386
+old_processor_text:
+        .ascii  "NAMECONV needs an 80386 or later processor.\r\n$"
 
 // INT 1Bh (Ctrl-Break from the BIOS) and INT 23h (Ctrl-C from DOS): note it and go on.
         .globl  DosBreakHandler

@@ -94,10 +94,10 @@ class DosLimitsTest : public ::testing::Test {
 const uint16_t kEnd = sim::Extended(sim::kEnd);
 const uint16_t kEnter = sim::Key('\r');
 
-TEST_F(DosLimitsTest, TheFirstListingHoldsOneEntryLessThanTheHeap) {
-  // At the start the picker gives up when the heap runs out, even on the folder's
-  // last entry: the largest listing it starts with is one less than it can hold.
-  const int largest = static_cast<int>(kEntriesHeld) - 1;
+TEST_F(DosLimitsTest, TheFirstListingHoldsWhatTheHeapHolds) {
+  // A start folder that fills the heap exactly is listed whole; one more entry and the
+  // picker gives up.
+  const int largest = static_cast<int>(kEntriesHeld);
   sim::SetHeapBudget(ListingBudget());
   AddRosters("", largest);
   EXPECT_EQ(Convert({kEnd, kEnter}), "msg: File - C:\\" + Numbered(largest - 1) + " - has been converted")
@@ -136,6 +136,35 @@ TEST_F(DosLimitsTest, AFolderEnteredLaterKeepsWhatTheHeapHeld) {
   }
 }
 
+TEST_F(DosLimitsTest, AFolderEnteredAfterAFullOneIsListedAsItWouldBeFirst) {
+  // Folders of one entry less than the heap holds, exactly as many and one more: into
+  // the first, back to the root, into the second, and the last entry listed there
+  // converted.
+  const int held = static_cast<int>(kEntriesHeld);
+  const int sizes[] = {held - 1, held, held + 1};  // ".." counted
+  const uint16_t kDown = sim::Extended(sim::kDown);
+  for (int first = 0; first < 3; ++first)
+    for (int second = 0; second < 3; ++second) {
+      SCOPED_TRACE(std::to_string(sizes[first]) + " then " + std::to_string(sizes[second]));
+      SetUp();
+      sim::SetHeapBudget(ListingBudget());
+      for (int size : sizes) {
+        sim::AddFolder("C:\\D" + std::to_string(size));
+        AddRosters("D" + std::to_string(size) + "\\", size - 1);
+      }
+      std::vector<uint16_t> keys(static_cast<size_t>(first), kDown);
+      keys.insert(keys.end(), {kEnter, kEnter});  // in, then ".." back to the root
+      keys.insert(keys.end(), static_cast<size_t>(second), kDown);
+      keys.insert(keys.end(), {kEnter, kEnd, kEnter});
+      const int size = sizes[second];
+      const int last = (size < held ? size : held) - 2;  // the last file listed
+      const std::string folder = "D" + std::to_string(size) + "\\";
+      EXPECT_EQ(Convert(keys), "msg: File - C:\\" + folder + Numbered(last) + " - has been converted");
+      EXPECT_EQ(sim::FileContent("C:\\" + folder + Numbered(last)), kConverted);
+      EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+    }
+}
+
 TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
   std::string roster;
   for (unsigned i = 0; i < RosterRows; ++i) roster += kPlayer;
@@ -154,6 +183,32 @@ TEST_F(DosLimitsTest, TheLargestRosterHasItsTailInWholeBlocks) {
     } else {
       EXPECT_EQ(outcome, kProblem) << "one byte more than the heap holds";
       EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), roster + rest);
+    }
+    EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+  }
+}
+
+TEST_F(DosLimitsTest, AShortRosterHoldsNoMoreAfterIt) {
+  // The limit is on the bytes from the end-of-roster line on, whatever the rows before it
+  // leave of the 50: three rows and one byte more than the heap holds are refused.
+  const std::string rows = kPlayer + kPlayer + kPlayer;
+  const std::string converted = kConverted + kConverted + kConverted;
+  for (uint32_t tail : {kTailHeld, kTailHeld + 1}) {
+    SCOPED_TRACE(tail);
+    SetUp();
+    sim::SetHeapBudget(RosterBudget());
+    std::string rest(tail, 'n');  // from the blank-started line on
+    for (uint32_t at = 70; at < tail; at += 72) rest.replace(at, 2, "\r\n");
+    rest.replace(0, 5, "     ");
+    ASSERT_LT(rows.size() + rest.size(), RosterRows * (RosterWidth + 2) + kTailHeld) << "not refused by its size";
+    sim::AddFile("C:\\94BIG.DAT", rows + rest);
+    const std::string outcome = Convert({kEnter});
+    if (tail == kTailHeld) {
+      EXPECT_EQ(outcome, "msg: File - C:\\94BIG.DAT - has been converted");
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), converted + rest);
+    } else {
+      EXPECT_EQ(outcome, kProblem);
+      EXPECT_EQ(sim::FileContent("C:\\94BIG.DAT"), rows + rest);
     }
     EXPECT_EQ(sim::HeapBlocksInUse(), 0);
   }
@@ -185,10 +240,9 @@ std::string ReadmeText() {
 
 TEST_F(DosLimitsTest, Figures) {
   std::printf("NAMECONV.COM: %u bytes; heap %u bytes\n", kComBytes, kHeapBytes);
-  std::printf("largest listing: %u entries at the start, %u in a folder entered later\n",
-              kEntriesHeld - 1, kEntriesHeld);
-  std::printf("largest roster: 50 rows and %u bytes after them (%u bytes with 92-character rows)\n",
-              kTailHeld, 50 * 94 + kTailHeld);
+  std::printf("largest listing: %u entries\n", kEntriesHeld);
+  std::printf("largest roster: %u bytes from the end-of-roster line on, %u bytes in all\n", kTailHeld,
+              50 * 94 + kTailHeld);
   EXPECT_GT(kEntriesHeld, 100u);
   EXPECT_GE(kBlocksHeld, 8u);
   EXPECT_LE(kComBytes, 32u << 10) << "NAMECONV.COM has grown past 32 KB";
@@ -198,10 +252,11 @@ TEST_F(DosLimitsTest, Figures) {
   ASSERT_FALSE(readme.empty()) << NAMECONV_README;
   for (const std::string& phrase :
        {"MS-DOS program, " + Grouped(kComBytes) + " bytes,", "is left: " + Grouped(kHeapBytes) + " bytes in this build",
-        "Largest folder listing: " + Grouped(kEntriesHeld - 1) + " entries",
-        "shows up to " + Grouped(kEntriesHeld) + ".", "shows the first " + Grouped(kEntriesHeld) + " entries",
-        "its 50 rows and " + Grouped(kTailHeld) + " bytes after them",
-        "(" + Grouped(50 * 94 + kTailHeld) + " bytes in all with rows of 92 characters)"})
+        "Largest folder listing: " + Grouped(kEntriesHeld) + " entries",
+        "shows the first " + Grouped(kEntriesHeld) + " entries",
+        "Largest roster: " + Grouped(kTailHeld) + " bytes from its end-of-roster line on",
+        "whole file at most " + Grouped(50 * 94 + kTailHeld) + " bytes",
+        "refused when more than " + Grouped(kTailHeld) + " bytes follow them"})
     EXPECT_NE(readme.find(phrase), std::string::npos) << "README.md, section DOS, should say: " << phrase;
 }
 

@@ -141,6 +141,7 @@ void Run::AddFile(const std::string& path, const std::string& bytes) {
 
 void Run::AddFolder(const std::string& path) { mkdir(HostPath(stage_, path).c_str(), 0700); }
 void Run::SetReadOnly(const std::string& path) { readOnly_.push_back(path); }
+void Run::ClearArchive(const std::string& path) { unarchived_.push_back(path); }
 
 std::string Run::ReadOnlyHostFileProblem() {
   if (geteuid() != 0) return "";
@@ -183,12 +184,15 @@ bool Run::Go() {
   std::string batch = "@ECHO OFF\r\nFEED KEYS.BIN\r\n";
   if (Driver == MouseDriver::EmptyVector) batch += "NOMOUSE\r\n";
   if (Driver == MouseDriver::Iret) batch += "NOMOUSE IRET\r\n";
+  if (LogFileCalls) batch += "CALLLOG\r\n";
   batch += "VECDUMP BEFORE.VEC\r\n";
   if (!StartFolder.empty()) batch += "CD " + StartFolder + "\r\n";
   batch += "C:\\NAMECONV\r\n";
   // A redirection inside a false IF is still opened: the code goes through a variable.
   for (int n = 0; n <= 255; ++n) batch += "IF ERRORLEVEL " + std::to_string(n) + " SET RC=" + std::to_string(n) + "\r\n";
-  batch += "CD \\\r\nIF EXIST FILLER.BIN DEL FILLER.BIN\r\nVECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
+  batch += "CD \\\r\n";
+  if (LogFileCalls) batch += "CALLLOG CALLS.LOG\r\n";
+  batch += "IF EXIST FILLER.BIN DEL FILLER.BIN\r\nVECDUMP AFTER.VEC\r\nECHO %RC%>RC.TXT\r\n";
   WriteAll(stage_ + "RUN.BAT", batch);
 
   std::ofstream conf(folder_ + "/dosbox.conf");
@@ -198,14 +202,15 @@ bool Run::Go() {
        << "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
        << "[dos]\nxms=false\nems=false\numb=false\n"
        << "[autoexec]\n"
-       << (MountFolder ? "mount c " + stage_ : "imgmount c " + image_ + " -t floppy") << "\nc:\ncall RUN.BAT\nexit\n";
+       << (MountFolder ? "mount c " + stage_ : "imgmount c " + image_ + " -t floppy") << "\nc:\ncall RUN.BAT\n" << (Prompt ? "" : "exit\n");
   conf.close();
 
   const std::string img = " -i " + Quote(image_) + " ";
   if (Shell("cp " + Quote(NAMECONV_COM) + " " + Quote(stage_ + "NAMECONV.COM") + " && cp " +
                 Quote(NAMECONV_FEEDER) + " " + Quote(stage_ + "FEED.COM") + " && cp " +
                 Quote(NAMECONV_VECDUMP) + " " + Quote(stage_ + "VECDUMP.COM") + " && cp " +
-                Quote(NAMECONV_NOMOUSE) + " " + Quote(stage_ + "NOMOUSE.COM"), log) != 0) {
+                Quote(NAMECONV_NOMOUSE) + " " + Quote(stage_ + "NOMOUSE.COM") + " && cp " +
+                Quote(NAMECONV_CALLLOG) + " " + Quote(stage_ + "CALLLOG.COM"), log) != 0) {
     Problem = "the tools could not be copied: " + ReadAll(log);
     return false;
   }
@@ -245,6 +250,11 @@ bool Run::Go() {
       Problem = "mattrib failed: " + ReadAll(log);
       return false;
     }
+  for (const std::string& path : MountFolder ? std::vector<std::string>() : unarchived_)
+    if (Shell("mattrib" + img + "-a " + Quote(ImagePath(path)), log) != 0) {
+      Problem = "mattrib failed: " + ReadAll(log);
+      return false;
+    }
 
   const std::string run = "cd " + Quote(folder_) + " && HOME=" + Quote(folder_ + "/home") +
                           " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " +
@@ -279,6 +289,19 @@ bool Run::Go() {
   ExitCode = std::atoi(rc.c_str());
   VectorsBefore = File("BEFORE.VEC");
   VectorsAfter = File("AFTER.VEC");
+  const std::string calls = File("CALLS.LOG");
+  if (LogFileCalls && calls.empty()) {
+    Problem = "no file calls were recorded";
+    return false;
+  }
+  auto word = [&calls](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(calls[at]) | static_cast<uint8_t>(calls[at + 1]) << 8);
+  };
+  for (size_t at = 0; at + 68 <= calls.size(); at += 68) {
+    FileCall c = {word(at), word(at + 2), word(at + 4), word(at + 6), word(at + 8), word(at + 10) == 1, ""};
+    c.Name = std::string(calls.c_str() + at + 12);
+    Calls.push_back(c);
+  }
   const std::string dumps = File("SCREENS.BIN");
   for (size_t at = 0; at + 2 <= dumps.size();) {
     Screen s;
@@ -323,6 +346,27 @@ uint8_t Run::Attributes(const std::string& path) const {
   if (flags.find('S') != std::string::npos) a |= 0x04;
   if (flags.find('A') != std::string::npos) a |= 0x20;
   return a;
+}
+
+long long Run::Stamp(const std::string& path) const {
+  if (MountFolder) return -1;
+  const std::string out = folder_ + "/stamp.txt";
+  std::system(("mdir -i " + Quote(image_) + " " + Quote(ImagePath(path)) + " >" + Quote(out) + " 2>&1").c_str());
+  // "NAME     EXT      1234 2026-12-21  18:20"
+  const std::string text = ReadAll(out);
+  for (size_t at = 0; at + 17 <= text.size(); ++at) {
+    int y, mo, d, h, mi;
+    if (std::sscanf(text.c_str() + at, "%4d-%2d-%2d %2d:%2d", &y, &mo, &d, &h, &mi) == 5 && text[at + 4] == '-') {
+      std::tm t = {};
+      t.tm_year = y - 1900;
+      t.tm_mon = mo - 1;
+      t.tm_mday = d;
+      t.tm_hour = h;
+      t.tm_min = mi;
+      return static_cast<long long>(timegm(&t));
+    }
+  }
+  return -1;
 }
 
 std::string Run::Listing() const {

@@ -33,6 +33,8 @@ class Run {
   void AddFile(const std::string& path, const std::string& bytes);
   void AddFolder(const std::string& path);
   void SetReadOnly(const std::string& path);
+  // The file goes onto the FAT image without its archive bit (mcopy sets it).
+  void ClearArchive(const std::string& path);
   // A file fills the disk up to this many free bytes while the program runs. A mounted
   // folder is then a small tmpfs of its own, in a user and mount namespace.
   void FillDiskLeaving(long bytes) { leave_ = bytes; }
@@ -54,6 +56,11 @@ class Run {
   MouseDriver Driver = MouseDriver::Feeder;
   std::string StartFolder;  // the current directory NAMECONV starts in ("" the root)
   bool MountFolder = false; // C: is a host folder mounted by DOSBox, not a FAT image
+  // After the batch file, DOSBox's own prompt takes the rest of the script as commands
+  // (which must end with "EXIT\r"); else DOSBox ends with the batch file.
+  bool Prompt = false;
+  // The DOS calls that make, open, rename or stamp a file are recorded (CALLLOG.COM).
+  bool LogFileCalls = false;
 
   // Why a read-only file of a mounted folder cannot count here ("" when it can): DOSBox
   // shows no read-only bit for a host file, and root may write any file, so as root the
@@ -68,14 +75,24 @@ class Run {
   int ExitCode = -1;  // 254: the program still waited when the script was used up
   std::vector<Screen> Screens;
   std::string VectorsBefore, VectorsAfter;  // 1024 bytes each
+  struct FileCall {
+    uint16_t Ax, Bx, Cx, Dx;
+    uint16_t ReturnedAx;  // 0xFFFF where the call was not followed
+    bool Failed;          // CF as returned
+    std::string Name;     // at DS:DX (meaningless for 5701h)
+  };
+  std::vector<FileCall> Calls;  // in the order made, with LogFileCalls
   bool Exists(const std::string& path) const;
   std::string File(const std::string& path) const;
   uint8_t Attributes(const std::string& path) const;  // DOS attribute byte, from mattrib
+  // The date and time of a file's directory entry on the FAT image, to the minute, as
+  // seconds since 1970 of those figures taken as UTC (-1 when unknown).
+  long long Stamp(const std::string& path) const;
   std::string Listing() const;                         // the image's files, for messages
 
  private:
   std::string folder_, image_, stage_;
-  std::vector<std::string> readOnly_;
+  std::vector<std::string> readOnly_, unarchived_;
   std::vector<uint16_t> script_;
   long leave_ = -1;
   bool unprivileged_ = false;  // DOSBox runs as nobody

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -317,7 +319,6 @@ TEST_F(DosBoxTest, AReadOnlyRosterInAMountedFolderIsRefusedToo) {
   const std::string problem = run.ReadOnlyHostFileProblem();
   if (!problem.empty()) GTEST_SKIP() << problem;
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -357,14 +358,14 @@ void AddRosters(dosbox::Run& run, const std::string& folder, int files) {
   for (int i = 0; i < files; ++i) run.AddFile(folder + "\\" + Numbered(i), kPlayer);
 }
 
-// A start folder BIG with "..", then the files: kEntriesHeld - 1 entries in all are
-// listed whole; one more and the picker gives up.
+// A start folder BIG with "..", then the files: kEntriesHeld entries in all are listed
+// whole; one more and the picker gives up.
 void ExpectStartListing(DosBoxTest& test, int files) {
   dosbox::Run run;
   AddRosters(run, "BIG", files);
   run.StartFolder = "BIG";
   run.Type("94");
-  const bool whole = files + 1 <= kEntriesHeld - 1;
+  const bool whole = files + 1 <= kEntriesHeld;
   if (whole) {
     run.Extended(kEnd);
     run.Key(kEnter);
@@ -385,8 +386,8 @@ void ExpectStartListing(DosBoxTest& test, int files) {
   }
 }
 
-TEST_F(DosBoxTest, TheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 2); }
-TEST_F(DosBoxTest, OneEntryPastTheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 1); }
+TEST_F(DosBoxTest, TheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld - 1); }
+TEST_F(DosBoxTest, OneEntryPastTheLargestListingAtTheStart) { ExpectStartListing(*this, kEntriesHeld); }
 
 TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
   dosbox::Run run;
@@ -408,6 +409,50 @@ TEST_F(DosBoxTest, AFolderLargerThanTheHeapShowsWhatFitsAndCanBeBrowsed) {
       << run.Screens[1].Text();
   EXPECT_EQ(run.File("BIG\\" + last), kConverted);
   EXPECT_EQ(run.File("BIG\\" + Numbered(kEntriesHeld - 1)), kPlayer);
+}
+
+TEST_F(DosBoxTest, FoldersAroundTheHeapAreListedAsTheyFitWhicheverCameBefore) {
+  // Folders of one entry less than the heap holds, exactly as many and one more, each
+  // entered after each (and after itself) by way of the root: every listing starts with
+  // the whole heap, a folder that fits is listed whole, a larger one shows its first
+  // entries. The last one listed in the last folder is converted.
+  constexpr uint8_t kHome = 0x47;
+  const int sizes[] = {kEntriesHeld - 1, kEntriesHeld, kEntriesHeld + 1};  // ".." counted
+  const int walk[] = {0, 0, 1, 1, 2, 2, 0, 2, 1, 0};  // every ordered pair once
+  auto folder = [](int entries) { return "D" + std::to_string(entries); };
+  dosbox::Run run;
+  for (int entries : sizes) AddRosters(run, folder(entries), entries - 1);
+  run.Type("94");
+  for (size_t step = 0; step < std::size(walk); ++step) {
+    for (int down = 0; down < walk[step]; ++down) run.Extended(kDown);
+    run.Key(kEnter);           // into the folder
+    run.Extended(kEnd);
+    run.Dump();                // its last entry listed
+    if (step + 1 < std::size(walk)) {
+      run.Extended(kHome);
+      run.Key(kEnter);         // "..": back to the root, on its first entry
+    }
+  }
+  run.Key(kEnter);
+  run.Dump();                  // the outcome
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), std::size(walk) + 1);
+  int lastListed = 0;
+  for (size_t step = 0; step < std::size(walk); ++step) {
+    const int entries = sizes[walk[step]];
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + folder(entries));
+    const dosbox::Screen& s = run.Screens[step];
+    lastListed = (entries < kEntriesHeld ? entries : kEntriesHeld) - 2;  // files from 0, after ".."
+    EXPECT_TRUE(s.Shows("C:\\" + folder(entries) + "\\94*.dat")) << s.Text();
+    EXPECT_GT(RowOf(s, Numbered(lastListed)), 0) << s.Text();
+    EXPECT_FALSE(s.Shows(Numbered(lastListed + 1))) << s.Text();
+  }
+  const std::string last = folder(sizes[walk[std::size(walk) - 1]]) + "\\" + Numbered(lastListed);
+  EXPECT_EQ(Trimmed(run.Screens.back().Row(5)), "msg: File - C:\\" + last + " - has been converted")
+      << run.Screens.back().Text();
+  EXPECT_EQ(run.File(last), kConverted);
 }
 
 // 50 rows of players, then tail bytes of other lines. Rows of all 92 characters make the
@@ -555,7 +600,6 @@ TEST_F(DosBoxTest, AFullMountedFolderKeepsTheOldFile) {
   run.AddFile("94EAST.DAT", before);
   run.FillDiskLeaving(4096);  // one page: the vector dump before the run
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Key(kEnter);
   Go(run);
@@ -573,7 +617,6 @@ TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
   run.MountFolder = true;
   run.AddFile(name, Example(name));
   run.Type("94");
-  run.Extended(kDown);  // past ".."
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -591,14 +634,13 @@ TEST_F(DosBoxTest, AHostFileWithALongNameKeepsItInAMountedFolder) {
 }
 
 TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
-  // As the README runs it: DOSBox's own drive lists ".." even at the root, and its free
-  // space is a figure that never moves.
+  // As the README runs it: DOSBox's own drive, whose free space is a figure that never
+  // moves.
   dosbox::Run run;
   run.MountFolder = true;
   run.AddFile("94EAST.DAT", Example("94EAST.DAT"));
   run.Type("94");
   run.Dump();
-  run.Extended(kDown);
   run.Key(kEnter);
   run.Dump();
   run.Key(kEnter);
@@ -611,6 +653,190 @@ TEST_F(DosBoxTest, AHostFolderMountedAsCConvertsToo) {
   EXPECT_EQ(run.File("94EAST.DAT"), HostConverted("94EAST.DAT", "94"));
   EXPECT_FALSE(run.Exists("NCV$TEMP.$$$"));
   EXPECT_FALSE(run.Exists("NCV$NOTE.$$$"));
+}
+
+}  // namespace
+
+namespace {
+
+struct BreakWait {
+  const char* name;
+  std::string before;  // what is typed before Ctrl-C
+  bool converts;       // the roster was converted before it
+  bool ctrlBreak = false;  // Ctrl-Break in place of Ctrl-C
+};
+
+class CtrlCAtAWait : public DosBoxTest, public ::testing::WithParamInterface<BreakWait> {};
+
+TEST_P(CtrlCAtAWait, EndsTheProgramAndLeavesNothingForTheDosPrompt) {
+  // The key that stopped the program is taken out of the keyboard buffer: the next
+  // command typed at the prompt runs as typed.
+  const BreakWait& c = GetParam();
+  const std::string before = Example("94EAST.DAT");
+  dosbox::Run run;
+  run.Prompt = true;
+  run.AddFile("94EAST.DAT", before);
+  run.Type(c.before);
+  if (c.ctrlBreak) {
+    run.CtrlBreak();
+  } else {
+    run.Key(kCtrlC);
+  }
+  run.Type("ECHO TYPED>TYPED.TXT\rEXIT\r");
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 255);
+  EXPECT_EQ(run.File("TYPED.TXT"), "TYPED\r\n") << "the command after the program did not run as typed";
+  EXPECT_EQ(run.VectorsAfter, run.VectorsBefore);
+  if (c.converts) {
+    EXPECT_EQ(run.File("94EAST.DAT"), HostConverted("94EAST.DAT", "94"));
+  } else {
+    EXPECT_EQ(run.File("94EAST.DAT"), before);
+  }
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, CtrlCAtAWait,
+                         ::testing::Values(BreakWait{"AtTheYear", "9", false}, BreakWait{"InThePicker", "94", false},
+                                           BreakWait{"AtTheExitPrompt", "94\r", true},
+                                           BreakWait{"CtrlBreakInThePicker", "94", false, true}),
+                         [](const ::testing::TestParamInfo<BreakWait>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The host's local time as DOSBox's clock shows it, in the seconds of those figures taken
+// as UTC (as Run::Stamp gives them).
+long long LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  return static_cast<long long>(timegm(&local));
+}
+
+long long FromDos(uint16_t date, uint16_t time) {
+  std::tm t = {};
+  t.tm_year = 80 + (date >> 9);
+  t.tm_mon = ((date >> 5) & 15) - 1;
+  t.tm_mday = date & 31;
+  t.tm_hour = time >> 11;
+  t.tm_min = (time >> 5) & 63;
+  t.tm_sec = (time & 31) * 2;
+  return static_cast<long long>(timegm(&t));
+}
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+class ConvertedFileStamp : public DosBoxTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ConvertedFileStamp, IsTheTimeOfTheConversionWithTheArchiveBit) {
+  // As DOS's create gives them, so that DIR shows the change and a backup by the archive
+  // bit takes the file; whether the new copy went into the old entry or replaced it.
+  // DOSBox's own DOS takes the calls that stamp a file and set its attributes without
+  // doing them (it keeps only the attributes given to a create): the calls are read
+  // from a record of them, and the disk where DOSBox acts on them.
+  const bool replaced = GetParam();
+  std::string before = Example("94EAST.DAT");
+  if (replaced) {  // bare line feeds come back as CR LF: the copy does not fit in place
+    std::string bare;
+    for (char c : before)
+      if (c != '\r') bare += c;
+    before = bare;
+  }
+  const std::string after = HostConverted("94EAST.DAT", "94", "", &before);
+  ASSERT_EQ(after.size() > before.size(), replaced);
+  dosbox::Run run;
+  run.LogFileCalls = true;
+  run.AddFile("94EAST.DAT", before);
+  run.AddFile("94WEST.DAT", Example("94WEST.DAT"));
+  run.ClearArchive("94EAST.DAT");
+  run.ClearArchive("94WEST.DAT");
+  run.Type("94");
+  run.Key(kEnter);
+  run.Key(kEnter);
+  const long long start = LocalNow();
+  Go(run);
+  const long long end = LocalNow();
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.File("94EAST.DAT"), after);
+
+  // The handle that wrote the new text: the old file's own, opened for writing, or the
+  // new copy's, made by a create.
+  const std::string writer = replaced ? "NCV$TEMP.$$$" : "94EAST.DAT";
+  std::string calls;
+  std::map<uint16_t, std::string> handles;  // as the latest create or open gave them
+  int stamped = 0, archived = 0;
+  for (const dosbox::Run::FileCall& c : run.Calls) {
+    const bool named = c.Ax != 0x5701;
+    char line[128];
+    std::snprintf(line, sizeof line, "%04X %04X %04X %04X -> %04X%s %s\n", c.Ax, c.Bx, c.Cx, c.Dx, c.ReturnedAx,
+                  c.Failed ? " failed" : "", named ? c.Name.c_str() : "");
+    calls += line;
+    const bool made = (c.Ax >> 8) == 0x3C || (c.Ax >> 8) == 0x3D;
+    if (made && !c.Failed) handles[c.ReturnedAx] = c.Name;
+    if ((c.Ax >> 8) == 0x3C && !c.Failed && EndsWith(c.Name, writer) && (c.Cx & 0x20) != 0) ++archived;
+    if (c.Ax == 0x5701 && EndsWith(handles[c.Bx], writer)) {
+      ++stamped;
+      const long long when = FromDos(c.Dx, c.Cx);
+      EXPECT_GE(when, start - 2) << calls;
+      EXPECT_LE(when, end + 2) << calls;
+    }
+    if (c.Ax == 0x4301 && EndsWith(c.Name, "94EAST.DAT") && (c.Cx & 0x20) != 0) ++archived;
+  }
+  EXPECT_EQ(stamped, 1) << "the time of the conversion, once, on the handle that wrote\n" << calls;
+  EXPECT_GE(archived, 1) << "the archive bit\n" << calls;
+  if (replaced) {
+    EXPECT_EQ(run.Attributes("94EAST.DAT"), 0x20) << "the archive bit alone";
+  }
+  // The file beside it keeps its own.
+  EXPECT_EQ(run.Attributes("94WEST.DAT"), 0x00);
+  EXPECT_LT(run.Stamp("94WEST.DAT"), start);
+  EXPECT_FALSE(run.Exists("NCV$TEMP.$$$")) << run.Listing();
+  EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
+}
+
+INSTANTIATE_TEST_SUITE_P(DosBox, ConvertedFileStamp, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ReplacingTheOldFile" : "InTheOldFilesEntry");
+                         });
+
+}  // namespace
+
+namespace {
+
+TEST_F(DosBoxTest, TheRootOfAMountedFolderListsNoParent) {
+  // DOSBox lists ".." at the root of a folder mounted as a drive; there is nothing above
+  // a root, and choosing it made the path grow ("..\..\94*.dat").
+  dosbox::Run run;
+  run.MountFolder = true;
+  AddExamples(run);
+  run.Type("94");
+  run.Dump();               // 0: the root
+  run.Key(kEnter);          // on ARCHIVE, the first entry
+  run.Dump();               // 1: ARCHIVE, with its ".."
+  run.Key(kEnter);          // on ".."
+  run.Dump();               // 2: the root again
+  run.Extended(kEnd);
+  run.Key(kEnter);          // the last file of the root
+  run.Dump();               // 3: the outcome
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Screens.size(), 4u);
+  for (int root : {0, 2}) {
+    const dosbox::Screen& s = run.Screens[static_cast<size_t>(root)];
+    EXPECT_TRUE(s.Shows("C:\\94*.dat")) << s.Text();
+    EXPECT_EQ(RowOf(s, " ..  "), 0) << s.Text();
+    EXPECT_GT(RowOf(s, "ARCHIVE        <DIR>"), 0) << s.Text();
+  }
+  EXPECT_TRUE(run.Screens[1].Shows("C:\\ARCHIVE\\94*.dat")) << run.Screens[1].Text();
+  EXPECT_GT(RowOf(run.Screens[1], " ..  "), 0) << run.Screens[1].Text();
+  EXPECT_EQ(Trimmed(run.Screens[3].Row(5)), "msg: File - C:\\94WEST.DAT - has been converted")
+      << run.Screens[3].Text();
+  EXPECT_EQ(run.File("94WEST.DAT"), HostConverted("94WEST.DAT", "94"));
+  EXPECT_EQ(run.File("94EAST.DAT"), Example("94EAST.DAT"));
 }
 
 }  // namespace

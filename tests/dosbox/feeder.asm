@@ -280,6 +280,29 @@ dump:   pusha
         popa
         ret
 
+; The end of the installation: the script moves down to 'script', over the code that read
+; it, so this part lies before it. CX: the script's bytes.
+finish: mov     si, buffer
+        mov     di, script
+        mov     [next], di
+        rep movsb
+        mov     [last], di
+        mov     ax, 3516h
+        int     21h
+        mov     [old16], bx
+        mov     [old16 + 2], es
+        mov     ax, 2516h
+        mov     dx, int16
+        int     21h
+        mov     ax, 2533h
+        mov     dx, int33
+        int     21h
+        mov     dx, [last]
+        add     dx, 15
+        shr     dx, 4
+        mov     ax, 3100h
+        int     21h
+
 script:                             ; the script is read to here; install is overwritten
 
 ; ---- installation ----------------------------------------------------------------------
@@ -303,27 +326,7 @@ install:
         mov     ah, 3Eh
         int     21h
         pop     cx
-        ; the words move down to 'script', over this installation code
-        mov     si, buffer
-        mov     di, script
-        mov     [next], di
-        rep movsb
-        mov     [last], di
-        mov     ax, 3516h
-        int     21h
-        mov     [old16], bx
-        mov     [old16 + 2], es
-        mov     ax, 2516h
-        mov     dx, int16
-        int     21h
-        mov     ax, 2533h
-        mov     dx, int33
-        int     21h
-        mov     dx, [last]
-        add     dx, 15
-        shr     dx, 4
-        mov     ax, 3100h
-        int     21h
+        jmp     finish
 usage:  mov     ah, 09h
         mov     dx, usage_text
         int     21h

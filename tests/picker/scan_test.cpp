@@ -175,11 +175,11 @@ TEST_F(Scan, HeapChecksComeBeforeEveryNode) {
     bool short_of_memory;
   };
   const Case cases[] = {
-      {2 * node - 1, 0, true},  // not even room for a pass
-      {2 * node, 0, true},      // the directory pass's head leaves room for one node only
+      {node - 1, 0, true},    // not even room for the head
+      {node, 1, true},        // the directory pass's head takes the first file
       {3 * node, 3, true},
-      {5 * node, 5, true},
-      {10 * node, 10, true},    // the tenth node leaves no room to look further
+      {9 * node, 9, true},
+      {10 * node, 10, false},  // the last node fits exactly: nothing is left out
       {11 * node, 10, false},
   };
   for (const Case& c : cases) {
@@ -194,13 +194,54 @@ TEST_F(Scan, HeapChecksComeBeforeEveryNode) {
   }
 }
 
-TEST_F(Scan, ShortOfMemoryLaterPassesKeepOnlyTheirFirstResult) {
-  sim::AddFolder("C:\\SUB");
-  AddNumberedFiles("C:\\SUB\\", 3);
-  OutOfMemory = true;  // an earlier load of this call ran short
-  Load("C:\\SUB\\", "*.DAT");
-  // The directory pass's first result is "." (dropped), the file pass's is kept.
-  EXPECT_EQ(Listed(), (std::vector<std::string>{"F001.DAT"}));
+TEST_F(Scan, AFolderThatFillsTheHeapExactlyAfterItsDirectoriesKeepsItsFiles) {
+  // The directory pass ends with one node free: the file pass still lists its one file.
+  const uint32_t node = sizeof(DirEntry);
+  sim::AddFolder("C:\\TOP");
+  sim::AddFolder("C:\\TOP\\A");
+  sim::AddFolder("C:\\TOP\\B");
+  sim::AddFile("C:\\TOP\\ONLY.DAT", "x");
+  sim::SetHeapBudget(4 * node);
+  Load("C:\\TOP\\", "*.DAT");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"..", "A", "B", "ONLY.DAT"}));
+  EXPECT_FALSE(OutOfMemory);
+}
+
+TEST_F(Scan, EachListingHasTheWholeHeapWhateverCameBefore) {
+  // Folders of one entry less than the heap holds, exactly as many, and one more, each
+  // listed after each: the earlier listing's shortage never cuts the next one.
+  const uint32_t node = sizeof(DirEntry);
+  constexpr int kHeld = 12;
+  sim::SetHeapBudget(kHeld * node);
+  const int sizes[] = {kHeld - 1, kHeld, kHeld + 1};  // entries, ".." counted
+  for (int entries : sizes) {
+    const std::string folder = "D" + std::to_string(entries);
+    sim::AddFolder("C:\\" + folder);
+    AddNumberedFiles("C:\\" + folder + "\\", entries - 1);
+  }
+  // The folder's first entries, as many as the heap holds, and the flag only when some
+  // were left out.
+  auto expectListed = [&](int entries) {
+    const int listed = entries < kHeld ? entries : kHeld;
+    ASSERT_EQ(state.EntryCount, listed) << ::testing::PrintToString(Listed());
+    EXPECT_EQ(EntryFileName(1), "..");
+    EXPECT_EQ(Listed().back(), EntryName(listed - 1));
+    EXPECT_EQ(OutOfMemory, entries > kHeld);
+  };
+  auto folder = [](int entries) { return "C:\\D" + std::to_string(entries) + "\\"; };
+  for (int from : sizes)
+    for (int to : sizes) {
+      SCOPED_TRACE(std::to_string(from) + " then " + std::to_string(to));
+      Load(folder(from).c_str(), "*.DAT");
+      expectListed(from);
+      // Entering the next folder, as the key loop does.
+      FreeEntries(state);
+      state.DirPath = folder(to).c_str();
+      LoadDirectory();
+      expectListed(to);
+      FreeEntries(state);
+      EXPECT_EQ(sim::HeapBlocksInUse(), 0);
+    }
 }
 
 TEST_F(Scan, ASearchPathTooLongForDosIsNotMadeCut) {
