@@ -152,9 +152,10 @@ class Kills : public FolderTest {
   }
 
   // A fresh folder "f" with the old roster, and a second name for it when hardLinked.
+  // The state folder goes too: each run makes it, as the first run after an install does.
   void Prepare(bool hardLinked) {
     std::string out;
-    RunShell("rm -rf f && mkdir f", out);
+    RunShell("rm -rf f '" + state_ + "/nameconv' && mkdir f", out);
     WriteHost("f/94A.DAT", OldRoster());
     if (hardLinked) {
       ASSERT_EQ(link("f/94A.DAT", "f/94B.DAT"), 0);
@@ -563,8 +564,10 @@ TEST_F(Kills, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter) {
   }
   ASSERT_LT(rename, calls.size()) << ReadHost("trace.txt");
   bool tempSynced = false, folderSynced = false;
+  // The temporary file may have been made nameless and named later: any file of f/, the
+  // folder itself aside, is it (the record is in the state folder).
   for (size_t i = 0; i < rename; ++i)
-    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/" + temp + ">") != std::string::npos;
+    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/") != std::string::npos;
   for (size_t i = rename + 1; i < calls.size(); ++i)
     folderSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f>") != std::string::npos;
   EXPECT_TRUE(tempSynced) << "fsync of " << temp << " before the rename\n" << ReadHost("trace.txt");

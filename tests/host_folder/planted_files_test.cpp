@@ -120,9 +120,10 @@ TEST_F(PlantedFiles, ARecordThatNamesFilesNotTheProgramsRemovesNothing) {
   ASSERT_FALSE(record.empty());
   unlink(("." + record.substr(0, record.size() - 4)).c_str());
   std::string bytes = ReadHost(Pending(record));
-  size_t folderEnd = bytes.find('\0', 24);
+  constexpr size_t kFolderAt = 40;  // after the magic and four numbers
+  size_t folderEnd = bytes.find('\0', kFolderAt);
   ASSERT_NE(folderEnd, std::string::npos);
-  ASSERT_EQ(bytes.substr(24, folderEnd - 24), root_);
+  ASSERT_EQ(bytes.substr(kFolderAt, folderEnd - kFolderAt), root_);
   ASSERT_EQ(mkdir("docs", 0755), 0);
   WriteHost("thesis.txt", "the user's thesis");
   WriteHost("docs/notes.txt", "the user's notes");

@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/dry_run.h"
+#include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
 
 namespace folder {
@@ -163,7 +165,8 @@ void NoteKept(int folderFd, const char* journalName, const char* why) {
 
 enum Outcome { kGone, kKept, kBlocking };
 
-Outcome PlayBack(int folderFd, const char* journalName) {
+// expectedInode: the journal's inode as its record gives it; 0 when no record names it.
+Outcome PlayBack(int folderFd, const char* journalName, uint64_t expectedInode) {
   if (journalName[0] == '\0') return kGone;
   int fd = openat(folderFd, journalName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -187,6 +190,13 @@ Outcome PlayBack(int folderFd, const char* journalName) {
              "not used while it is there");
     return kBlocking;
   }
+  if (expectedInode != 0 && js.st_ino != expectedInode) {
+    close(fd);
+    NoteKept(folderFd, journalName,
+             "it has the name of the journal that an interrupted rewrite made, but is not that file; it is not played "
+             "back");
+    return kKept;
+  }
   if (js.st_nlink == 0 || fstatat(folderFd, journalName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_ino != js.st_ino || named.st_dev != js.st_dev) {
     close(fd);  // another run played it back while this one waited for it
@@ -202,6 +212,7 @@ Outcome PlayBack(int folderFd, const char* journalName) {
       break;
     case kDone:
       outcome = kGone;
+      if (WritesNothing) std::snprintf(why, sizeof why, "dry run: a real start would remove this finished journal");
       break;
     case kDamaged:
       std::snprintf(why, sizeof why, "a damaged journal of an interrupted rewrite (it may hold a file's only old bytes)");
@@ -232,6 +243,9 @@ Outcome PlayBack(int folderFd, const char* journalName) {
                         "%s was changed by another program since an interrupted rewrite; it stays as it is, and this "
                         "journal holds its bytes from before that rewrite",
                         file);
+        } else if (m == kLeftByIt && WritesNothing) {
+          std::snprintf(why, sizeof why,
+                        "dry run: a real start would put the bytes of %s back from before an interrupted rewrite", file);
         } else if (m == kLeftByIt && RestoreFromJournal(fd, h.OldAt(), h.OldLength, target, copyBuffer,
                                                         sizeof copyBuffer)) {
           outcome = kGone;
@@ -243,7 +257,9 @@ Outcome PlayBack(int folderFd, const char* journalName) {
       break;
     }
   }
-  if (outcome == kGone && unlinkat(folderFd, journalName, 0) == 0) {
+  if (WritesNothing) {
+    if (outcome == kGone) outcome = kBlocking;  // not removed: its file is not used in this run
+  } else if (outcome == kGone && unlinkat(folderFd, journalName, 0) == 0) {
     fsync(folderFd);
   } else if (outcome == kGone) {
     outcome = kBlocking;
@@ -269,9 +285,8 @@ uint16_t WriteJournal(Replacement& r) {
   struct stat target, fresh;
   if (fstat(r.TargetFd, &target) != 0 || fstat(r.TempFd, &fresh) != 0) return DosErrorFromErrno(errno);
   // Its lock is held until the end: no other run plays back a live journal.
-  int fd = openat(r.FolderFd, r.JournalWorkName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = CreateRunFile(r.FolderFd, r.JournalWorkName, r.Record, kPendingJournal);
   if (fd < 0) return DosErrorFromErrno(errno);
-  flock(fd, LOCK_EX);
   r.JournalFd = fd;
 
   char header[kFixedHeader + 256];
@@ -348,14 +363,16 @@ bool MarkJournalDone(int journalFd) {
   return pwrite(journalFd, kDoneMagic, 8, 0) == 8 && fsync(journalFd) == 0;
 }
 
-bool PlayBackJournal(int folderFd, const char* journalName) { return PlayBack(folderFd, journalName) == kGone; }
+bool PlayBackJournal(int folderFd, const char* journalName, uint64_t expectedInode) {
+  return PlayBack(folderFd, journalName, expectedInode) == kGone;
+}
 
 bool PlayBackJournalOf(int folderFd, ino_t inode) {
   char name[kLeftoverNameMax];
   MakeJournalName(inode, name);
   struct stat st;
   if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  return PlayBack(folderFd, name) != kBlocking;
+  return PlayBack(folderFd, name, 0) != kBlocking;
 }
 
 }  // namespace folder
