@@ -34,6 +34,7 @@ constexpr size_t kRecordMax = kStringsAt + 4096 + 3 * kLeftoverNameMax;
 int pendingFd = -2;  // -2: not looked for yet
 bool lookedToMake = false;
 char untrustedWhy[400];
+bool stateFolderFull = false;
 
 bool FolderPath(int fd, char* out, size_t size) {
   char link[32];
@@ -172,6 +173,20 @@ int PendingFolder(bool make) {
 
 const char* StateFolderProblem() { return untrustedWhy; }
 
+bool NoteStateFolderFailure(int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    stateFolderFull = true;
+    std::snprintf(untrustedWhy, sizeof untrustedWhy, "the state folder's disk is full");
+  } else if (error == EACCES || error == EPERM || error == EROFS) {
+    std::snprintf(untrustedWhy, sizeof untrustedWhy, "the state folder cannot be written (%s)", std::strerror(error));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool StateFolderIsFull() { return stateFolderFull; }
+
 // Whether a pending folder is there at all, trusted or not: records may wait in it.
 static bool StateFolderIsThere() {
   char path[4200];
@@ -189,6 +204,7 @@ void ForgetPendingFolder() {
   pendingFd = -2;
   lookedToMake = false;
   untrustedWhy[0] = '\0';
+  stateFolderFull = false;
 }
 
 bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,

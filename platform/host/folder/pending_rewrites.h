@@ -19,8 +19,17 @@ struct PendingRecord {
 // is true, for a record about to be written. -1 when there is none or it is not trusted.
 int PendingFolder(bool make);
 
-// Why the state folder is not used, when one is there but is not trusted; else "".
+// Why the state folder is not used, when one is there but is not trusted, is full or
+// cannot be written; else "".
 const char* StateFolderProblem();
+
+// A record could not be written (errno error): when that is the state folder's disk
+// being full or the folder not writable, it is kept as the problem and true (the run
+// goes on without a record); false for any other error.
+bool NoteStateFolderFailure(int error);
+
+// The problem kept is that the state folder's disk is full.
+bool StateFolderIsFull();
 
 // Looks for the pending folder anew (the environment may name another one now).
 void ForgetPendingFolder();

@@ -79,7 +79,7 @@ void Finish(Replacement& r) {
 }
 
 uint16_t RefuseChanged(const Replacement& r) {
-  return RefuseRewrite(r.FolderFd, r.TargetName,
+  return RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kChangedByAnotherProgram,
                        "another program changed or replaced it while it was converted; it stays as that program "
                        "left it");
 }
@@ -177,7 +177,10 @@ uint16_t RewriteInPlace(Replacement& r) {
       std::snprintf(why, sizeof why,
                     "it must be rewritten in place, and no record of that could be kept in a state folder "
                     "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
-    return RefuseRewrite(r.FolderFd, r.TargetName, why);
+    return RefuseRewrite(r.FolderFd, r.TargetName,
+                         StateFolderIsFull() ? rewrite::RefusalCause::kStateFolderFull
+                                             : rewrite::RefusalCause::kNoStateFolder,
+                         why);
   }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
@@ -339,7 +342,9 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
       int error = errno;
       e = DosErrorFromErrno(error);
       if (error == EEXIST) continue;
-      break;
+      // A state folder that is full or cannot be written keeps no record; a rename
+      // needs none, and a rewrite in place is refused with that reason.
+      if (!NoteStateFolderFailure(error)) break;
     }
     SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
     fd = CreateRunFile(r.FolderFd, r.TempName, r.Record, kPendingTemp);
@@ -348,6 +353,10 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
     e = DosErrorFromErrno(error);
     SetPhase(r, kNoReplacement);
     DropPendingRecord(r.Record);
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+      e = RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kFolderNotWritable);
+      break;
+    }
     if (error != EEXIST) break;
   }
   if (fd < 0) {

@@ -44,6 +44,7 @@ void host::StartFolder() {
   }
   // Before anything else: what ended runs left half done, wherever it is.
   folder::ForgetPendingFolder();
+  folder::ClearRefusal();
   folder::FinishPendingRewrites();
 }
 

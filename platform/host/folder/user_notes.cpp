@@ -24,9 +24,17 @@ bool FolderPath(int fd, char* out, size_t size) {
   return true;
 }
 
+rewrite::RefusalCause lastRefusal = rewrite::RefusalCause::kNone;
+
 }  // namespace
 
-uint16_t RefuseRewrite(int folderFd, const char* name, const char* why) {
+rewrite::RefusalCause LastRefusal() { return lastRefusal; }
+void SetRefusal(rewrite::RefusalCause cause) { lastRefusal = cause; }
+void ClearRefusal() { lastRefusal = rewrite::RefusalCause::kNone; }
+
+uint16_t RefuseRewrite(int folderFd, const char* name, rewrite::RefusalCause cause, const char* why) {
+  lastRefusal = cause;
+  if (why == nullptr) why = rewrite::RefusalWords(cause);
   char file[400], note[800];
   DescribePath(folderFd, name, file, sizeof file);
   std::snprintf(note, sizeof note, "nameconv: %s was not rewritten: %s", file, why);
