@@ -91,6 +91,26 @@ TEST_F(Faults, AFullDiskLeavesTheOldContentAndNoTemporaryFile) {
   }
 }
 
+TEST_F(Faults, AFullStateFolderStopsOnlyTheRewritesThatNeedARecord) {
+  // The rosters' disk has room; the state folder's has none. A rename needs no record;
+  // a rewrite in place does, and is refused with that reason, not "the disk is full".
+  WriteHost("new.bin", NewRoster());
+  std::string script = "mkdir -p st f; mount -t tmpfs -o size=16k tmpfs st; "
+                       "dd if=/dev/zero of=st/fill bs=4k count=8 2>/dev/null || true; "
+                       "cp old.bin f/94A.DAT; cp old.bin f/94B.DAT; ln f/94B.DAT f/94C.DAT; cd f; set +e; "
+                       "for f in 94A 94B; do XDG_STATE_HOME=\"$PWD/../st\" " + Driver() +
+                       " rewrite \"C:\\\\$f.DAT\" ../new.bin 2>&1; done; cd ..; "
+                       "cmp -s f/94A.DAT new.bin && echo 94A-new; cmp -s f/94B.DAT old.bin && echo 94B-old";
+  std::string output;
+  ASSERT_EQ(RunIsolated(script, output), 0) << output;
+  EXPECT_NE(output.find("converted\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("94A-new"), std::string::npos) << "the single-link roster is converted: " << output;
+  EXPECT_NE(output.find("problem 5\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("94B-old"), std::string::npos) << output;
+  EXPECT_NE(output.find("the state folder's disk is full"), std::string::npos) << output;
+  EXPECT_EQ(output.find("problem 39"), std::string::npos) << output;
+}
+
 TEST_F(Faults, AFileOnAReadOnlyMountIsRefusedEvenForRoot) {
   std::string script = std::string("mkdir -p ro; printf old > ro/94A.DAT; ") +
                        "mount --bind ro mnt; mount -o remount,bind,ro mnt; cd mnt; set +e; " + Driver() +

@@ -296,7 +296,9 @@ uint16_t WriteJournal(Replacement& r) {
     }
   }
   if (!ok) {
-    uint16_t e = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+    // A journal of this file under its name already: one kept from an interrupted rewrite.
+    uint16_t e = errno == EEXIST ? RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kJournalKept)
+                                 : DosErrorFromErrno(errno);
     unlinkat(r.FolderFd, r.JournalWorkName, 0);
     close(fd);
     r.JournalFd = -1;

@@ -35,6 +35,7 @@ void ClearRefusal() { lastRefusal = rewrite::RefusalCause::kNone; }
 uint16_t RefuseRewrite(int folderFd, const char* name, rewrite::RefusalCause cause, const char* why) {
   lastRefusal = cause;
   if (why == nullptr) why = rewrite::RefusalWords(cause);
+  if (why == nullptr) why = "";
   char file[400], note[800];
   DescribePath(folderFd, name, file, sizeof file);
   std::snprintf(note, sizeof note, "nameconv: %s was not rewritten: %s", file, why);
