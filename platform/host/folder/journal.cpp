@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/dry_run.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
@@ -30,36 +31,6 @@ constexpr size_t kPiece = 16 * 1024;
 char copyBuffer[64 * 1024];
 char fileBytes[kPiece], oldBytes[kPiece], newBytes[kPiece];
 
-bool WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return false;
-    if (w == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool PreadAll(int fd, char* bytes, size_t n, off_t at) {
-  while (n > 0) {
-    ssize_t r = pread(fd, bytes, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;  // shorter than it said
-      return false;
-    }
-    bytes += r;
-    n -= static_cast<size_t>(r);
-    at += r;
-  }
-  return true;
-}
-
 // Copies length bytes of from (at 0) to the end of to, adding them to the checksum.
 bool CopyInto(int to, int from, uint64_t length, uint64_t& sum) {
   for (uint64_t at = 0; at < length;) {
@@ -69,15 +40,6 @@ bool CopyInto(int to, int from, uint64_t length, uint64_t& sum) {
     at += n;
   }
   return true;
-}
-
-// Moves a finished file from its temporary name to name without replacing anything.
-int RenameNoReplace(int folderFd, const char* from, const char* to) {
-  if (renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (linkat(folderFd, from, folderFd, to, 0) != 0) return -1;
-  unlinkat(folderFd, from, 0);
-  return 0;
 }
 
 // The journal's header, and whether its checksum matches; false when it cannot be read.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/host/folder/dry_run.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/state_folder.h"
 #include "platform/host/folder/user_notes.h"
@@ -35,29 +36,6 @@ int pendingFd = -2;  // -2: not looked for yet
 bool lookedToMake = false;
 char untrustedWhy[400];
 bool stateFolderFull = false;
-
-bool FolderPath(int fd, char* out, size_t size) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, out, size - 1);
-  if (n <= 0 || out[0] != '/') return false;
-  out[n] = '\0';
-  return true;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 void NoteKeptFile(int folderFd, const char* name, const char* why) {
   char path[400], note[700];

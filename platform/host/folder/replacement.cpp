@@ -13,6 +13,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/user_notes.h"
@@ -391,15 +392,8 @@ uint16_t FinishReplacement(int index) {
     error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
-    char* from = r.TempName;
-    if (renameat2(r.FolderFd, from, r.FolderFd, r.TargetName, RENAME_NOREPLACE) != 0) {
-      bool unsupported = errno == EINVAL || errno == ENOSYS;
-      if (!unsupported || linkat(r.FolderFd, from, r.FolderFd, r.TargetName, 0) != 0) {
-        error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
-      } else {
-        unlinkat(r.FolderFd, from, 0);
-      }
-    }
+    if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
+      error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
     if (error == 0) SyncFolderAfterRename(r);
   } else if (r.Old.st_nlink == 1 && ownerKept) {
     SetPhase(r, kRenaming);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/folder_views.h"
 
 namespace folder {
@@ -14,15 +15,6 @@ namespace {
 constexpr unsigned kRoom = 4096;
 char notes[kRoom];
 unsigned used = 0;
-
-bool FolderPath(int fd, char* out, size_t size) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, out, size - 1);
-  if (n <= 0) return false;
-  out[n] = '\0';
-  return true;
-}
 
 rewrite::RefusalCause lastRefusal = rewrite::RefusalCause::kNone;
 
