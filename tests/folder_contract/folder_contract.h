@@ -13,6 +13,7 @@
 
 #include "platform/machine.h"
 #include "platform/shared/rewrite_journal.h"
+#include "tests/folder_contract/journal_bytes.h"
 
 namespace folder_contract {
 
@@ -33,18 +34,9 @@ class Drive {
 
 // A journal in the shared layout for the named file: its old bytes, its new ones.
 inline std::string JournalBytes(Drive& d, const std::string& name, const std::string& old, const std::string& fresh) {
-  rewrite::JournalHead head{};
-  d.Identity(name, head.Device, head.Inode);
-  head.OldLength = old.size();
-  head.NewLength = fresh.size();
-  head.NameLength = static_cast<uint32_t>(name.size());
-  name.copy(head.Name, name.size());
-  char header[rewrite::kJournalFixedHeader + rewrite::kJournalNameMax];
-  std::string j(header, rewrite::EncodeJournalHead(head, header));
-  j += old + fresh;
-  uint64_t sum = rewrite::Checksum(rewrite::kChecksumStart, j.data(), j.size());
-  j.append(reinterpret_cast<const char*>(&sum), 8);
-  return j;
+  uint64_t device, inode;
+  d.Identity(name, device, inode);
+  return JournalBytes(device, inode, name, old, fresh);
 }
 
 inline std::string Dos(const std::string& name) { return "C:\\" + name; }

@@ -14,7 +14,7 @@
 
 #include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/user_notes.h"
-#include "platform/shared/rewrite_journal.h"
+#include "tests/folder_contract/journal_bytes.h"
 #include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
@@ -36,18 +36,7 @@ std::string NotesSaid() {
 void PlantJournal(const std::string& folder, const std::string& file, const std::string& old,
                   const std::string& fresh, bool damaged) {
   struct stat st = StatHost(folder + "/" + file);
-  rewrite::JournalHead head{};
-  head.Device = st.st_dev;
-  head.Inode = st.st_ino;
-  head.OldLength = old.size();
-  head.NewLength = fresh.size();
-  head.NameLength = static_cast<uint32_t>(file.size());
-  file.copy(head.Name, file.size());
-  char header[rewrite::kJournalFixedHeader + rewrite::kJournalNameMax];
-  std::string j(header, rewrite::EncodeJournalHead(head, header));
-  j += old + fresh;
-  uint64_t sum = rewrite::Checksum(rewrite::kChecksumStart, j.data(), j.size()) + (damaged ? 1 : 0);
-  j.append(reinterpret_cast<const char*>(&sum), 8);
+  std::string j = folder_contract::JournalBytes(st.st_dev, st.st_ino, file, old, fresh, damaged ? 1 : 0);
   char name[64];
   std::snprintf(name, sizeof name, ".nameconv-%llx.jnl", static_cast<unsigned long long>(st.st_ino));
   WriteHost(folder + "/" + name, j);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/shared/rewrite_journal.h"
+#include "tests/folder_contract/journal_bytes.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
 #include "tests/windows/folder_fixture.h"
@@ -104,18 +104,7 @@ std::string JournalFor(const ScratchDrive& d, const std::string& name, const std
                        const std::string& fresh) {
   winfolder::FileStamp stamp;
   EXPECT_TRUE(winfolder::StampOf(d.Host(name), stamp));
-  rewrite::JournalHead head{};
-  head.Device = stamp.Volume;
-  head.Inode = stamp.Index;
-  head.OldLength = old.size();
-  head.NewLength = fresh.size();
-  head.NameLength = static_cast<uint32_t>(name.size());
-  name.copy(head.Name, name.size());
-  char header[rewrite::kJournalFixedHeader + rewrite::kJournalNameMax];
-  std::string j(header, rewrite::EncodeJournalHead(head, header));
-  j += old + fresh;
-  uint64_t sum = rewrite::Checksum(rewrite::kChecksumStart, j.data(), j.size());
-  return j.append(reinterpret_cast<const char*>(&sum), 8);
+  return folder_contract::JournalBytes(stamp.Volume, stamp.Index, name, old, fresh);
 }
 
 TEST(WindowsRewrite, AJournalLeftByARewriteCutShortIsPlayedBackAtTheNextOpen) {

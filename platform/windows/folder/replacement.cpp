@@ -97,6 +97,17 @@ bool RewriteInPlace(const std::wstring& target, const std::vector<char>& bytes) 
   return ok;
 }
 
+// Gives the open file another name in its folder, never over a file of that name.
+bool RenameByHandle(HANDLE file, const std::wstring& to) {
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
 // The journal (rewrite_journal.h): written under a name of this run's, marked for
 // deletion until it is whole and flushed, then given its name beside the file, never
 // over another file of that name.
@@ -129,9 +140,13 @@ bool WriteJournal(const std::wstring& target, const FileStamp& stamp, const std:
   bool marked = DeleteWithHandle(f, true);
   bool ok = WriteAll(f, header, headerLength) && WriteAll(f, old.data(), old.size()) &&
             WriteAll(f, fresh.data(), fresh.size()) && WriteAll(f, reinterpret_cast<const char*>(&sum), 8) &&
-            !InjectedFailure() && FlushFileBuffers(f) && (!marked || DeleteWithHandle(f, false));
+            !InjectedFailure() && FlushFileBuffers(f);
+  // Named while still marked, so that a stop before it is kept leaves nothing behind.
+  bool named = ok && marked && !InjectedFailure() && RenameByHandle(f, journal);
+  ok = ok && (!marked || DeleteWithHandle(f, false)) && (!named || FlushFileBuffers(f));
   DWORD error = GetLastError();
   CloseHandle(f);  // removes it when it is still marked
+  if (ok && named) return true;
   if (ok && !InjectedFailure() && MoveFileExW(part.c_str(), journal.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   error = GetLastError();
   if (ok || !marked) DeleteFileW(part.c_str());  // this run's own file, made new above
