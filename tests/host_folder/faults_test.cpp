@@ -665,7 +665,9 @@ TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
   WriteHost("new.bin", fresh);
   Prepare(true);
   std::string out;
-  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Driver() + " rewrite 'C:\\94A.DAT' ../new.bin", out), 0);
+  // A sanitizer's leak check cannot run under ptrace; the rest of it can.
+  const std::string driver = "env ASAN_OPTIONS=detect_leaks=0 " + Driver();
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + driver + " rewrite 'C:\\94A.DAT' ../new.bin", out), 0);
   std::vector<Call> calls = RewriteCalls("trace.txt");
   int lastSync = 0;
   for (const Call& c : calls) {
@@ -693,7 +695,7 @@ TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
     SCOPED_TRACE(c.what);
     Prepare(true);
     std::string script = "cd f && export THEIRS='" + theirs + "' && " + (c.openBefore ? "exec 3<>94A.DAT && " : "") +
-                         "{ strace -qq -o /dev/null -e inject=" + c.delay + " " + Driver() +
+                         "{ strace -qq -o /dev/null -e inject=" + c.delay + " " + driver +
                          " rewrite 'C:\\94A.DAT' ../new.bin 3>&- > ../said.txt & } && sleep 0.4 && printf '%s' \"$THEIRS\" " +
                          (c.openBefore ? ">&3" : "> 94A.DAT") + " && wait";
     ASSERT_EQ(RunShell(script, out), 0) << out;
