@@ -63,7 +63,11 @@ void Undo(Replacement& r) {
     case kFinishing:
       unlinkat(r.FolderFd, r.JournalName, 0);
       break;
-    default:
+    case kRenaming:     // the rename is one call: the temporary file's name is gone or still its own
+    case kWritingTemp:  // the temporary file alone
+    case kRolledBack:
+    case kNoReplacement:
+    case kAbandoned:
       break;
   }
   if (r.Phase != kNoReplacement && r.Phase != kAbandoned) {
@@ -208,14 +212,14 @@ uint16_t RewriteInPlace(Replacement& r) {
     e = RefuseChanged(r);
   }
   if (e != 0) {
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     return e;
   }
   SetPhase(r, kInPlace);
   if (!CopyTempOverTarget(r)) {
     int error = errno;
     Undo(r);  // the old bytes back at once; a journal that could not be played stays for the next start
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     return DosErrorFromErrno(error);
   }
   lease.Release();
@@ -225,7 +229,7 @@ uint16_t RewriteInPlace(Replacement& r) {
     if (!MarkJournalDone(r.JournalFd)) {
       int error = errno;
       Undo(r);
-      SetPhase(r, kWritingTemp);
+      SetPhase(r, kRolledBack);
       return DosErrorFromErrno(error);
     }
     r.KeepRecord = true;  // so that the next start removes it, wherever it begins
@@ -409,7 +413,7 @@ uint16_t FinishReplacement(int index) {
     error = RewriteInPlace(r);
   }
   if (error != 0) {
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     AbandonReplacement(index);
     return error;
   }
@@ -430,7 +434,7 @@ void AbandonAllReplacements() {
   for (Replacement& r : Replacements) {
     if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
     Undo(r);
-    r.Phase = kAbandoned;  // the slot stays taken while a handle may still name it
+    SetPhase(r, kAbandoned);  // the slot stays taken while a handle may still name it
   }
 }
 
