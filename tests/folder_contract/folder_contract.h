@@ -117,6 +117,23 @@ TYPED_TEST_P(FolderContract, AFileChangedByAnotherProgramAfterItWasReadIsNotWrit
   }
 }
 
+TYPED_TEST_P(FolderContract, AFileChangedByAnotherProgramWhileItIsRewrittenIsNotWrittenOver) {
+  Drive& d = this->drive_;
+  const std::string theirs = "saved by the game while the new copy was written\r\n";
+  for (bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "two hard links" : "one name");
+    d.Write("94A.DAT", kOld);
+    if (linked && !d.Link("94A.DAT", "94B.DAT")) GTEST_SKIP() << "no hard links on this file system";
+    d.Restart();
+    uint16_t h, done;
+    ASSERT_EQ(machine::CreateFile(Dos("94A.DAT").c_str(), 0, h), 0);
+    ASSERT_EQ(machine::WriteFile(h, kNew.data(), static_cast<uint16_t>(kNew.size()), done), 0);
+    d.Write("94A.DAT", theirs);
+    EXPECT_NE(machine::CloseFile(h), 0);
+    EXPECT_EQ(d.Read("94A.DAT"), theirs);
+  }
+}
+
 TYPED_TEST_P(FolderContract, AFileThatOnlyLooksLikeALeftoverIsNeverRemoved) {
   Drive& d = this->drive_;
   const std::string name = d.LeftoverLookalike();
@@ -173,6 +190,7 @@ TYPED_TEST_P(FolderContract, OnlyAWholeJournalOverWhatItsRewriteLeftIsPlayedBack
 REGISTER_TYPED_TEST_SUITE_P(FolderContract, ARewriteGivesTheNewBytesUnderEveryNameAndLeavesNothingBeside,
                             AReadOnlyFileIsRefusedAndKeepsItsBytes,
                             AFileChangedByAnotherProgramAfterItWasReadIsNotWrittenOver,
+                            AFileChangedByAnotherProgramWhileItIsRewrittenIsNotWrittenOver,
                             AFileThatOnlyLooksLikeALeftoverIsNeverRemoved,
                             OnlyAWholeJournalOverWhatItsRewriteLeftIsPlayedBack);
 

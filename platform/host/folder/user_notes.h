@@ -18,6 +18,10 @@ void WriteUserNotes();
 // (why null: the cause's own words), keeps the cause for LastRefusal, and gives the
 // refusal's DOS error, 5.
 uint16_t RefuseRewrite(int folderFd, const char* name, rewrite::RefusalCause cause, const char* why = nullptr);
+// The same for a refusal that has no cause of its own among those.
+inline uint16_t RefuseRewrite(int folderFd, const char* name, const char* why) {
+  return RefuseRewrite(folderFd, name, rewrite::RefusalCause::kNone, why);
+}
 
 // Why the last file refused since the last call of ClearRefusal was refused (a batch
 // line shows it in place of the DOS error's words); kNone when it was not refused.
