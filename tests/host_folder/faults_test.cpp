@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -681,22 +682,28 @@ TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
   struct Case {
     const char* what;
     std::string delay;   // the call held back for a second
+    long call;           // its number, to see when the rewrite is held there
     bool openBefore;     // the other program has the file open from before the rewrite
     std::string result;  // what the file holds at the end
     const char* said;    // what the rewrite said
   } cases[] = {
       // The other program's open waits until the rewrite is complete; then it writes.
-      {"it opens the file while the first overwrite waits", "pwrite64:delay_enter=1000000:when=1", false, theirs,
-       "converted\n"},
+      {"it opens the file while the first overwrite waits", "pwrite64:delay_enter=1000000:when=1", SYS_pwrite64,
+       false, theirs, "converted\n"},
       {"it had the file open and writes just before the first overwrite",
-       "fsync:delay_enter=1000000:when=" + std::to_string(lastSync), true, changed, "problem 5\n"},
+       "fsync:delay_enter=1000000:when=" + std::to_string(lastSync), SYS_fsync, true, changed, "problem 5\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(true);
     std::string script = "cd f && export THEIRS='" + theirs + "' && " + (c.openBefore ? "exec 3<>94A.DAT && " : "") +
                          "{ strace -qq -o /dev/null -e inject=" + c.delay + " " + driver +
-                         " rewrite 'C:\\94A.DAT' ../new.bin 3>&- > ../said.txt & } && sleep 0.4 && printf '%s' \"$THEIRS\" " +
+                         " rewrite 'C:\\94A.DAT' ../new.bin 3>&- > ../said.txt & } && " +
+                         // Until the rewrite is held at that call (as long as ten seconds on a loaded machine);
+                         // where the call cannot be seen, a fixed wait.
+                         "for i in $(seq 200); do p=$(pgrep -P $!); n=$(cut -d' ' -f1 /proc/$p/syscall 2>/dev/null); "
+                         "[ -n \"$p\" ] && [ -z \"$n\" ] && { sleep 0.4; break; }; [ \"$n\" = " + std::to_string(c.call) +
+                         " ] && break; sleep 0.05; done; printf '%s' \"$THEIRS\" " +
                          (c.openBefore ? ">&3" : "> 94A.DAT") + " && wait";
     ASSERT_EQ(RunShell(script, out), 0) << out;
     std::string said = ReadHost("said.txt");
