@@ -140,6 +140,14 @@ struct Call {
   std::string Line;  // as the trace shows it
 };
 
+// The lines of a trace file, one per call.
+std::vector<std::string> TraceLines(const std::string& traceFile) {
+  std::istringstream lines(ReadHost(traceFile));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  return calls;
+}
+
 std::vector<Call> RewriteCalls(const std::string& traceFile) {
   std::vector<Call> calls;
   std::map<std::string, int> seen;
@@ -571,9 +579,7 @@ TEST_F(Kills, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter) {
             0)
       << out;
   ASSERT_EQ(out, "converted\n");
-  std::istringstream lines(ReadHost("trace.txt"));
-  std::vector<std::string> calls;
-  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  std::vector<std::string> calls = TraceLines("trace.txt");
   size_t rename = calls.size();
   std::string temp;
   for (size_t i = 0; i < calls.size(); ++i) {
@@ -608,9 +614,7 @@ TEST_F(Kills, ARewriteInPlaceSyncsEachFileBeforeTheNextStepReliesOnIt) {
             0)
       << out;
   ASSERT_EQ(out, "converted\n");
-  std::istringstream lines(ReadHost("trace.txt"));
-  std::vector<std::string> calls;
-  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  std::vector<std::string> calls = TraceLines("trace.txt");
   auto fdOf = [](const std::string& line) {  // the first argument's descriptor
     size_t open = line.find('(');
     return line.substr(open + 1, line.find('<', open) - open - 1);

@@ -75,7 +75,23 @@ void ListAndLeave(const std::string& folder, const std::string& state, const std
   ASSERT_TRUE(s.WaitForExit());
 }
 
-class RealProgram : public FolderTest {};
+class RealProgram : public FolderTest {
+ protected:
+  // A hard-linked roster in SUB, its rewrite in place killed before the cut to length: a
+  // journal, a temporary file and their record.
+  void InterruptRewriteInPlaceInSub() {
+    std::string out;
+    ASSERT_EQ(mkdir("SUB", 0755), 0);
+    WriteHost("SUB/94A.DAT", Roster());
+    ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
+    WriteHost("new.bin", Roster().substr(0, 3000));
+    RunShell("exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ftruncate "
+             "-e inject=ftruncate:signal=SIGKILL:when=1 " + BinaryFolder() +
+                 "/rewrite_driver rewrite 'C:\\SUB\\94A.DAT' new.bin",
+             out);
+    ASSERT_EQ(Leftovers("SUB").size(), 2u) << "a journal and a temporary file";
+  }
+};
 
 TEST_F(RealProgram, HostNamesWithControlBytesShowOnlyAsTheirDosNames) {
   WriteHost("94\x1b[2Jx.dat", "a");       // an escape sequence that would clear the screen
@@ -165,15 +181,7 @@ TEST_F(RealProgram, ARosterTooLargeForTheHeapIsRefusedAtOnceAndUntouched) {
 TEST_F(RealProgram, AJournalKeptOverAnotherProgramsBytesIsSaidOnTheTerminal) {
   std::string out;
   if (RunShell("strace -V", out) != 0) GTEST_SKIP() << "no strace here";
-  // A hard-linked roster in SUB, its rewrite in place killed before the cut to length.
-  ASSERT_EQ(mkdir("SUB", 0755), 0);
-  WriteHost("SUB/94A.DAT", Roster());
-  ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
-  WriteHost("new.bin", Roster().substr(0, 3000));
-  RunShell("exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ftruncate "
-           "-e inject=ftruncate:signal=SIGKILL:when=1 " + BinaryFolder() + "/rewrite_driver rewrite 'C:\\SUB\\94A.DAT' new.bin",
-           out);
-  ASSERT_EQ(Leftovers("SUB").size(), 2u) << "a journal and a temporary file";
+  ASSERT_NO_FATAL_FAILURE(InterruptRewriteInPlaceInSub());
   const std::string theirs = "rewritten in place by the game\r\n";
   ASSERT_EQ(RunShell("printf 'rewritten in place by the game\\r\\n' > SUB/94A.DAT", out), 0);
   ListAndLeave(root_, state_);  // Esc in the picker: nothing converted
@@ -227,16 +235,7 @@ TEST_F(RealProgram, AStartWritesNothingWhereItNeedsNoRecordAndNeverMakesHome) {
 TEST_F(RealProgram, ADryRunChangesNothingAnywhereAndSaysWhatAStartWouldFinish) {
   std::string out;
   if (RunShell("strace -V", out) != 0) GTEST_SKIP() << "no strace here";
-  // A hard-linked roster in SUB, its rewrite in place killed before the cut to length:
-  // a journal to play back, a temporary file to remove and their record.
-  ASSERT_EQ(mkdir("SUB", 0755), 0);
-  WriteHost("SUB/94A.DAT", Roster());
-  ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
-  WriteHost("new.bin", Roster().substr(0, 3000));
-  RunShell("exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ftruncate "
-           "-e inject=ftruncate:signal=SIGKILL:when=1 " + BinaryFolder() + "/rewrite_driver rewrite 'C:\\SUB\\94A.DAT' new.bin",
-           out);
-  ASSERT_EQ(Leftovers("SUB").size(), 2u) << "a journal and a temporary file";
+  ASSERT_NO_FATAL_FAILURE(InterruptRewriteInPlaceInSub());
   const std::string before = Snapshot(root_) + Snapshot(state_);
   for (const char* folder : {"SUB", "."}) {  // in the roster's own folder, and elsewhere
     SCOPED_TRACE(folder);
