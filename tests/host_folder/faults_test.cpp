@@ -690,12 +690,18 @@ TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
     bool openBefore;     // the other program has the file open from before the rewrite
     std::string result;  // what the file holds at the end
     const char* said;    // what the rewrite said
+    std::string write;   // how the other program writes (THEIRS: its bytes)
   } cases[] = {
       // The other program's open waits until the rewrite is complete; then it writes.
       {"it opens the file while the first overwrite waits", "pwrite64:delay_enter=1000000:when=1", SYS_pwrite64,
-       false, theirs, "converted\n"},
+       false, theirs, "converted\n", "printf '%s' \"$THEIRS\" > 94A.DAT"},
       {"it had the file open and writes just before the first overwrite",
-       "fsync:delay_enter=1000000:when=" + std::to_string(lastSync), SYS_fsync, true, changed, "problem 5\n"},
+       "fsync:delay_enter=1000000:when=" + std::to_string(lastSync), SYS_fsync, true, changed, "problem 5\n",
+       "printf '%s' \"$THEIRS\" >&3"},
+      // A rename waits for no lease: the file it replaced (still the second name's) gets
+      // its old bytes back.
+      {"it renames its own file over the name while the first overwrite waits", "pwrite64:delay_enter=1000000:when=1",
+       SYS_pwrite64, false, theirs, "problem 5\n", "printf '%s' \"$THEIRS\" > ../theirs.txt && mv ../theirs.txt 94A.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -707,15 +713,16 @@ TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
                          // where the call cannot be seen, a fixed wait.
                          "for i in $(seq 200); do p=$(pgrep -P $!); n=$(cut -d' ' -f1 /proc/$p/syscall 2>/dev/null); "
                          "[ -n \"$p\" ] && [ -z \"$n\" ] && { sleep 0.4; break; }; [ \"$n\" = " + std::to_string(c.call) +
-                         " ] && break; sleep 0.05; done; printf '%s' \"$THEIRS\" " +
-                         (c.openBefore ? ">&3" : "> 94A.DAT") + " && wait";
+                         " ] && break; sleep 0.05; done; " + c.write + " && wait";
     ASSERT_EQ(RunShell(script, out), 0) << out;
     std::string said = ReadHost("said.txt");
     std::string now = ReadHost("f/94A.DAT");
     EXPECT_TRUE(now == c.result) << said << "the file holds "
                                  << (now == fresh ? "the converted bytes" : now == OldRoster() ? "the old bytes" : now);
-    EXPECT_EQ(ReadHost("f/94B.DAT"), now);
+    bool renamed = StatHost("f/94A.DAT").st_ino != StatHost("f/94B.DAT").st_ino;
+    EXPECT_EQ(ReadHost("f/94B.DAT"), renamed ? OldRoster() : now) << "the second name: the file as it was";
     EXPECT_EQ(said, c.said);
+    EXPECT_EQ(Leftovers("f"), Names{});
   }
 }
 

@@ -223,6 +223,16 @@ uint16_t RewriteInPlace(Replacement& r) {
     return DosErrorFromErrno(error);
   }
   lease.Release();
+  // A file renamed over its name meanwhile (no lease keeps that out) holds another
+  // program's bytes under the name: the converted bytes went to the file it replaced,
+  // which gets its old bytes back, and the rewrite is refused.
+  struct stat named;
+  if (fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != r.Old.st_dev ||
+      named.st_ino != r.Old.st_ino) {
+    Undo(r);
+    SetPhase(r, kRolledBack);
+    return RefuseChanged(r);
+  }
   // A journal that stayed would put the old bytes back at the next start: it goes, or
   // is marked done (then it has nothing to play back), or the rewrite is undone.
   if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
