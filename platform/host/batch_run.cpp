@@ -26,6 +26,7 @@
 
 #include "app/batch_convert.h"
 #include "platform/host/folder/dos_paths.h"
+#include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/folder_views.h"
 #include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/pending_rewrites.h"
@@ -421,6 +422,7 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
 }  // namespace
 
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
+  SetDryRun(dry);
   NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials. Every identity is taken before any file is rewritten.
@@ -467,6 +469,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
 }
 
 int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
+  SetDryRun(dry);
   NoteIgnoredSignals();
   StartFolder();
   char pattern[8];

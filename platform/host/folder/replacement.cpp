@@ -1,6 +1,7 @@
 #include "platform/host/folder/replacement.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/user_notes.h"
@@ -61,7 +63,11 @@ void Undo(Replacement& r) {
     case kFinishing:
       unlinkat(r.FolderFd, r.JournalName, 0);
       break;
-    default:
+    case kRenaming:     // the rename is one call: the temporary file's name is gone or still its own
+    case kWritingTemp:  // the temporary file alone
+    case kRolledBack:
+    case kNoReplacement:
+    case kAbandoned:
       break;
   }
   if (r.Phase != kNoReplacement && r.Phase != kAbandoned) {
@@ -78,7 +84,7 @@ void Finish(Replacement& r) {
 }
 
 uint16_t RefuseChanged(const Replacement& r) {
-  return RefuseRewrite(r.FolderFd, r.TargetName,
+  return RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kChangedByAnotherProgram,
                        "another program changed or replaced it while it was converted; it stays as that program "
                        "left it");
 }
@@ -120,6 +126,44 @@ bool CopyTempOverTarget(Replacement& r) {
   return fsync(r.TargetFd) == 0;
 }
 
+// A write lease on the file for as long as it lives: another process's open of the file
+// waits until it is given back. Not granted (another process has the file open, the file
+// system has no leases, another user's file without the right to lease it), it is
+// simply not there. The lease's break signal is ignored meanwhile: the lease is given
+// back within the rewrite anyway, and the default of that signal would end the run.
+class WriteLease {
+ public:
+  explicit WriteLease(int fd) : fd_(fd) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGIO, &ignore, &saved_) != 0) return;
+    held_ = fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    if (!held_) sigaction(SIGIO, &saved_, nullptr);
+  }
+  ~WriteLease() { Release(); }
+  void Release() {
+    if (!held_) return;
+    fcntl(fd_, F_SETLEASE, F_UNLCK);
+    sigaction(SIGIO, &saved_, nullptr);
+    held_ = false;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+  struct sigaction saved_ = {};
+};
+
+// The file open for the rewrite is still the one that was read, unchanged, and still
+// under its name.
+bool StillTheFileRead(const Replacement& r) {
+  struct stat now, named;
+  return fstat(r.TargetFd, &now) == 0 && UnchangedFile(r.Old, now) &&
+         fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == now.st_dev &&
+         named.st_ino == now.st_ino;
+}
+
 // The rewrite for a file that a rename would not keep (hard links, a bind mount, an
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
@@ -127,15 +171,30 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (r.Record.Fd < 0) {
     // Without a record only a later start in this very folder would find the journal,
     // and the file would be a mixture meanwhile: it is not overwritten at all.
+    char why[700];
+    const char* problem = StateFolderProblem();
+    if (problem[0])
+      std::snprintf(why, sizeof why,
+                    "it must be rewritten in place, and the state folder that would keep the record of that for a "
+                    "later start is not used: %s",
+                    problem);
+    else
+      std::snprintf(why, sizeof why,
+                    "it must be rewritten in place, and no record of that could be kept in a state folder "
+                    "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
     return RefuseRewrite(r.FolderFd, r.TargetName,
-                         "it must be rewritten in place, and no record of that could be kept in a state folder "
-                         "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
+                         StateFolderIsFull() ? rewrite::RefusalCause::kStateFolderFull
+                                             : rewrite::RefusalCause::kNoStateFolder,
+                         why);
   }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
+  // From before the last check to the last write, another open of the file for writing
+  // waits (where the system grants the lease); the checks below cover the rest.
+  WriteLease lease(r.TargetFd);
   struct stat now;
   if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
-  if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
+  if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return RefuseChanged(r);
   if (!UnchangedFile(r.Old, now)) return RefuseChanged(r);
 
   SetPhase(r, kWritingJournal);
@@ -145,16 +204,34 @@ uint16_t RewriteInPlace(Replacement& r) {
     e = DosErrorFromErrno(errno);
     unlinkat(r.FolderFd, r.JournalName, 0);
   }
+  // Once more right before the first write: a writer that held the file open already,
+  // or a file renamed over its name, is not kept out by the lease.
+  if (e == 0 && !StillTheFileRead(r)) {
+    unlinkat(r.FolderFd, r.JournalName, 0);
+    fsync(r.FolderFd);
+    e = RefuseChanged(r);
+  }
   if (e != 0) {
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     return e;
   }
   SetPhase(r, kInPlace);
   if (!CopyTempOverTarget(r)) {
     int error = errno;
     Undo(r);  // the old bytes back at once; a journal that could not be played stays for the next start
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     return DosErrorFromErrno(error);
+  }
+  lease.Release();
+  // A file renamed over its name meanwhile (no lease keeps that out) holds another
+  // program's bytes under the name: the converted bytes went to the file it replaced,
+  // which gets its old bytes back, and the rewrite is refused.
+  struct stat named;
+  if (fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != r.Old.st_dev ||
+      named.st_ino != r.Old.st_ino) {
+    Undo(r);
+    SetPhase(r, kRolledBack);
+    return RefuseChanged(r);
   }
   // A journal that stayed would put the old bytes back at the next start: it goes, or
   // is marked done (then it has nothing to play back), or the rewrite is undone.
@@ -162,7 +239,7 @@ uint16_t RewriteInPlace(Replacement& r) {
     if (!MarkJournalDone(r.JournalFd)) {
       int error = errno;
       Undo(r);
-      SetPhase(r, kWritingTemp);
+      SetPhase(r, kRolledBack);
       return DosErrorFromErrno(error);
     }
     r.KeepRecord = true;  // so that the next start removes it, wherever it begins
@@ -170,6 +247,18 @@ uint16_t RewriteInPlace(Replacement& r) {
   SetPhase(r, kFinishing);
   fsync(r.FolderFd);
   return 0;
+}
+
+// The new name is made but may not outlast a crash: the file is converted, and the user
+// is told that this may not last.
+void SyncFolderAfterRename(const Replacement& r) {
+  if (fsync(r.FolderFd) == 0) return;
+  char file[400], note[700];
+  DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+  std::snprintf(note, sizeof note,
+                "nameconv: %s was rewritten, but its folder could not be synced (%s): a crash soon may undo it",
+                file, std::strerror(errno));
+  NoteForUser(note);
 }
 
 // Gives the temporary file the old file's owner; false when it cannot have it.
@@ -185,9 +274,35 @@ void MakeTempName(char (&name)[kLeftoverNameMax]) {
   std::snprintf(name, sizeof name, ".nameconv-%ld-%u.tmp", static_cast<long>(getpid()), ++tempCounter);
 }
 
-int CreateTempFile(int folderFd, const char* name) {
-  int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+int CreateRunFile(int folderFd, const char* name, const PendingRecord& record, PendingFile which) {
+  // Nameless first where the file system allows it: its inode is in the record before
+  // its name exists, so that a stop at any point leaves nothing a start cannot prove.
+  int fd = openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+    if (!NotePendingFile(record, which, fd) || linkat(AT_FDCWD, self, folderFd, name, AT_SYMLINK_FOLLOW) != 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      if (error != ENOENT) return -1;  // ENOENT: no /proc to name it by; made by its name below
+    } else {
+      return fd;
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  flock(fd, LOCK_EX);
+  if (!NotePendingFile(record, which, fd)) {
+    int error = errno;
+    unlinkat(folderFd, name, 0);
+    close(fd);
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 
@@ -252,16 +367,22 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
       int error = errno;
       e = DosErrorFromErrno(error);
       if (error == EEXIST) continue;
-      break;
+      // A state folder that is full or cannot be written keeps no record; a rename
+      // needs none, and a rewrite in place is refused with that reason.
+      if (!NoteStateFolderFailure(error)) break;
     }
     SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
-    fd = CreateTempFile(r.FolderFd, r.TempName);
+    fd = CreateRunFile(r.FolderFd, r.TempName, r.Record, kPendingTemp);
     if (fd >= 0) break;
     int error = errno;
     e = DosErrorFromErrno(error);
     folderRefused = error == EACCES || error == EPERM || error == EROFS;
     SetPhase(r, kNoReplacement);
     DropPendingRecord(r.Record);
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+      e = RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kFolderNotWritable);
+      break;
+    }
     if (error != EEXIST) break;
   }
   if (fd < 0) {
@@ -296,20 +417,13 @@ uint16_t FinishReplacement(int index) {
     error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
-    char* from = r.TempName;
-    if (renameat2(r.FolderFd, from, r.FolderFd, r.TargetName, RENAME_NOREPLACE) != 0) {
-      bool unsupported = errno == EINVAL || errno == ENOSYS;
-      if (!unsupported || linkat(r.FolderFd, from, r.FolderFd, r.TargetName, 0) != 0) {
-        error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
-      } else {
-        unlinkat(r.FolderFd, from, 0);
-      }
-    }
-    if (error == 0) fsync(r.FolderFd);
+    if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
+      error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+    if (error == 0) SyncFolderAfterRename(r);
   } else if (r.Old.st_nlink == 1 && ownerKept) {
     SetPhase(r, kRenaming);
     if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) {
-      fsync(r.FolderFd);  // the rename is done; a failing folder sync cannot undo it
+      SyncFolderAfterRename(r);  // the rename is done; a failing folder sync cannot undo it
     } else if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
       SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
       error = RewriteInPlace(r);
@@ -320,7 +434,7 @@ uint16_t FinishReplacement(int index) {
     error = RewriteInPlace(r);
   }
   if (error != 0) {
-    SetPhase(r, kWritingTemp);
+    SetPhase(r, kRolledBack);
     AbandonReplacement(index);
     return error;
   }
@@ -341,7 +455,7 @@ void AbandonAllReplacements() {
   for (Replacement& r : Replacements) {
     if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
     Undo(r);
-    r.Phase = kAbandoned;  // the slot stays taken while a handle may still name it
+    SetPhase(r, kAbandoned);  // the slot stays taken while a handle may still name it
   }
 }
 

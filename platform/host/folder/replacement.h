@@ -13,13 +13,16 @@
 
 namespace folder {
 
+// The steps of platform/shared/rewrite_journal.h, as this backend takes them. What an
+// undo (a signal, the program's end, a failure) does in each is in Undo.
 enum ReplacementPhase : int {
   kNoReplacement = 0,
-  kWritingTemp,     // only the temporary file exists
+  kWritingTemp,     // only the temporary file exists (its record names it)
   kWritingJournal,  // the old bytes are being saved; the file is untouched
   kInPlace,         // the file is being overwritten; the journal holds its old bytes
-  kRenaming,        // the temporary file is taking the file's place
+  kRenaming,        // the temporary file is taking the file's place (one call: done or not)
   kFinishing,       // the file holds its new content; the journal is being removed
+  kRolledBack,      // a step failed and the file is as it was; the temporary file remains
   kAbandoned,       // undone at the program's end; the handle is still open
 };
 
@@ -73,8 +76,9 @@ extern mode_t CreationMask;
 // ".nameconv-<pid>-<n>.tmp", unique within this run.
 void MakeTempName(char (&name)[kLeftoverNameMax]);
 
-// Creates a new file in folderFd under name, locked for as long as it stays open. The
-// descriptor, or -1 with errno (EEXIST when the name is taken).
-int CreateTempFile(int folderFd, const char* name);
+// Creates a new file of the run (its temporary file or journal) in folderFd under name,
+// locked for as long as it stays open, with its inode in the record. The descriptor, or
+// -1 with errno (EEXIST when the name is taken).
+int CreateRunFile(int folderFd, const char* name, const PendingRecord& record, PendingFile which);
 
 }  // namespace folder
