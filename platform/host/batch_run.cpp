@@ -34,6 +34,7 @@
 #include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/rewrite_refusal.h"
 
 namespace host {
 namespace {
@@ -252,13 +253,20 @@ struct ChildFolder {
       // A real run reports only its outcome line; a dry run shows each change.
       RosterChanges changes;
       folder::ForgetLinkRefusal();  // an earlier file's refusal is not this one's
+      folder::ClearRefusal();
       done.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? SendChange : nullptr, changes);
       done.Changes = changes.Fields;
       done.LineEnds = changes.LineEnds;
     }
     AbandonPendingReplacements();  // a replacement whose last bytes could not be written
-    // A refusal with words of its own (a link not followed) sends them along.
-    std::string why = done.Outcome != 0 && !dos.empty() && inFolder ? folder::LinkRefusal() : "";
+    // A refusal with words of its own (a link not followed, a kept journal, no state
+    // folder, ...) sends them along: the DOS error alone would name the wrong cause.
+    std::string why;
+    if (done.Outcome != 0 && !dos.empty() && inFolder) {
+      why = folder::LinkRefusal();
+      const char* words = rewrite::RefusalWords(folder::LastRefusal());
+      if (why.empty() && words != nullptr) why = words;
+    }
     done.TextLength = static_cast<uint32_t>(why.size());
     Send(done, why);
     folder::WriteUserNotes();

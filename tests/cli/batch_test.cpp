@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -305,9 +306,75 @@ TEST(Batch, WhatTheFolderHasToSayAboutAFileReachesStandardError) {
   ProgramRun r = RunCommand({"--convert", "94A.DAT"}, dir.Path,
                             {"HOME", "XDG_STATE_HOME=/dev/null/state"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Out, "94A.DAT: not converted: read-only or access denied (error 5)\n");
+  EXPECT_EQ(r.Out,
+            "94A.DAT: not converted: it must be rewritten in place, and no state folder can keep the record "
+            "of that (error 5)\n");
   EXPECT_NE(r.Err.find("94A.DAT was not rewritten"), std::string::npos) << r.Err;
   EXPECT_EQ(dir.Read("94A.DAT"), roster);
+}
+
+// A refused rewrite whose DOS error (5) would name the wrong cause says its own: the user
+// can then mend the cause. Each row refuses 94A.DAT (two links, so rewritten in place) and
+// leaves it and its folder as they were; 94C.DAT beside it is converted all the same, and
+// the read-only 94D.DAT after them is refused as read-only.
+TEST(Batch, EachCauseOfARefusedRewriteIsSaidInItsOwnWords) {
+  struct Row {
+    const char* Cause;
+    bool StateFolder;   // a usable state folder is given
+    bool PlantJournal;  // a journal that no rewrite of this program left, under the file's name
+    const char* Words;
+  };
+  const Row rows[] = {
+      {"no state folder for the record", false, false,
+       "it must be rewritten in place, and no state folder can keep the record of that"},
+      {"a journal kept beside the file", true, true,
+       "a journal of an interrupted rewrite is kept beside it; it is not converted until that journal goes"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Cause);
+    ScratchFolder dir, state;
+    std::string roster = RosterLine("A01 0001", "Fawnley, P");
+    std::string path = dir.Write("94A.DAT", roster);
+    ASSERT_EQ(link(path.c_str(), (dir.Path + "/94B.DAT").c_str()), 0);
+    dir.Write("94C.DAT", RosterLine("C01 0003", "Gorsett, W"));
+    // Refused after it for a cause of no words of its own: the cause before is not its.
+    std::string locked = dir.Write("94D.DAT", RosterLine("D01 0004", "Skelby, C"));
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    if (row.PlantJournal) {
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0);
+      char name[64];
+      std::snprintf(name, sizeof name, ".nameconv-%llx.jnl", static_cast<unsigned long long>(st.st_ino));
+      dir.Write(name, "not a journal of this program");
+    }
+    Names before = dir.Names();
+    std::vector<std::string> env = {"HOME"};
+    env.push_back(row.StateFolder ? "XDG_STATE_HOME=" + state.Path : "XDG_STATE_HOME=/dev/null/state");
+    ProgramRun r = RunCommand({"--convert", "94A.DAT", "94C.DAT", "94D.DAT"}, dir.Path, env);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "94A.DAT: not converted: " + std::string(row.Words) +
+                         " (error 5)\n94C.DAT: converted, 1 name field changed\n"
+                         "94D.DAT: not converted: read-only or access denied (error 5)\n");
+    EXPECT_EQ(dir.Read("94A.DAT"), roster);
+    EXPECT_EQ(dir.Names(), before);
+  }
+}
+
+// The file may be written, its folder may not: the new copy cannot be made beside it.
+TEST(Batch, AWritableRosterInAFolderThatCannotBeWrittenIsSaidSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes every folder: run as an ordinary user to see this refusal";
+  ScratchFolder dir;
+  std::string roster = RosterLine("A01 0001", "Fawnley, P");
+  dir.Write("league/94A.DAT", roster);
+  std::string league = dir.Path + "/league";
+  ASSERT_EQ(chmod(league.c_str(), 0555), 0);
+  ProgramRun r = RunCommand({"--convert", "league/94A.DAT"}, dir.Path);
+  chmod(league.c_str(), 0755);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Out,
+            "league/94A.DAT: not converted: its folder cannot be written, and the new copy is made there "
+            "(error 5)\n");
+  EXPECT_EQ(dir.Read("league/94A.DAT"), roster);
 }
 
 // A hard-linked roster is listed under each of its names; converting it once per name
