@@ -15,6 +15,10 @@ void DuringLongWork();
 // before the process exits), whatever the exit code. Null: nothing.
 void WhenTheProgramEnds(void (*last)());
 
+// Folder half. A dry run: from now on the folder writes nothing (no journal played back
+// or removed) and says what a real run would finish or undo.
+void SetDryRun(bool dry);
+
 // Folder half. Makes the folder (a wide path; null: the current folder) drive C:.
 // False when it cannot be opened.
 bool StartFolder(const wchar_t* folder);

@@ -30,6 +30,7 @@ class Drive {
   virtual std::string JournalOf(const std::string& name) = 0;  // where a journal of the file is looked for
   virtual std::string LeftoverLookalike() = 0;  // a name like the temporary files of a run that is gone
   virtual void Restart() = 0;  // drive C: started anew, as the next run would
+  virtual void SetDryRun(bool dry) = 0;  // from the next Restart on
 };
 
 // A journal in the shared layout for the named file: its old bytes, its new ones.
@@ -187,11 +188,30 @@ TYPED_TEST_P(FolderContract, OnlyAWholeJournalOverWhatItsRewriteLeftIsPlayedBack
   }
 }
 
+// A dry run writes nothing: a journal that a real run would play back stays, and so does
+// the file it would put back; that file is not read as if it were whole.
+TYPED_TEST_P(FolderContract, ADryRunPlaysNoJournalBack) {
+  Drive& d = this->drive_;
+  d.Write("94A.DAT", kNew.substr(0, 20) + kOld.substr(20));
+  std::string journal = JournalBytes(d, "94A.DAT", kOld, kNew);
+  d.Write(d.JournalOf("94A.DAT"), journal);
+  d.SetDryRun(true);
+  d.Restart();
+  uint16_t error;
+  std::string read = ReadDos("94A.DAT", error);
+  d.SetDryRun(false);
+  EXPECT_NE(error, 0) << "a half-rewritten file is not read";
+  EXPECT_EQ(d.Read("94A.DAT"), kNew.substr(0, 20) + kOld.substr(20));
+  EXPECT_EQ(d.Read(d.JournalOf("94A.DAT")), journal);
+  d.Restart();
+  EXPECT_EQ(ReadDos("94A.DAT", error), kOld) << "the next real run plays it back";
+}
+
 REGISTER_TYPED_TEST_SUITE_P(FolderContract, ARewriteGivesTheNewBytesUnderEveryNameAndLeavesNothingBeside,
                             AReadOnlyFileIsRefusedAndKeepsItsBytes,
                             AFileChangedByAnotherProgramAfterItWasReadIsNotWrittenOver,
                             AFileChangedByAnotherProgramWhileItIsRewrittenIsNotWrittenOver,
                             AFileThatOnlyLooksLikeALeftoverIsNeverRemoved,
-                            OnlyAWholeJournalOverWhatItsRewriteLeftIsPlayedBack);
+                            OnlyAWholeJournalOverWhatItsRewriteLeftIsPlayedBack, ADryRunPlaysNoJournalBack);
 
 }  // namespace folder_contract

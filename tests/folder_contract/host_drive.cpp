@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/folder/folder_control.h"
 #include "platform/host/host.h"
 #include "tests/folder_contract/folder_contract.h"
 #include "tests/host_folder/folder_fixture.h"
@@ -55,6 +56,7 @@ class HostDrive : public Drive {
   }
   std::string LeftoverLookalike() override { return ".nameconv-4242-1.tmp"; }
   void Restart() override { host::StartFolder(); }
+  void SetDryRun(bool dry) override { host::SetDryRun(dry); }
 
  private:
   std::string previous_, root_, state_;

@@ -31,6 +31,7 @@ class WindowsDrive : public Drive {
   std::string JournalOf(const std::string& name) override { return name + ".ncj"; }
   std::string LeftoverLookalike() override { return "nameconv-4000000000-1.tmp"; }
   void Restart() override { windows::StartFolder(scratch_.Path().c_str()); }
+  void SetDryRun(bool dry) override { windows::SetDryRun(dry); }
 
  private:
   ScratchDrive scratch_;

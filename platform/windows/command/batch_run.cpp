@@ -356,6 +356,7 @@ struct Batch {
 constexpr int kStoppedBatch = 130;
 
 int RunBatch(const std::vector<Job>& jobs, bool dry) {
+  windows::SetDryRun(dry);  // a stopped run's journal is not played back by a dry run either
   Batch batch{jobs, dry};
   SetConsoleCtrlHandler(StopOnControl, TRUE);
   while (stopAsked == 0) {
@@ -538,6 +539,7 @@ int RunForFiles(int argc, wchar_t** argv) {
   reportTo = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(argv[2], nullptr, 10)));
   HANDLE jobsFrom = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(argv[3], nullptr, 10)));
   bool dry = std::wcscmp(argv[4], L"1") == 0;
+  windows::SetDryRun(dry);
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
   struct Given {
     uint32_t Index;

@@ -139,6 +139,9 @@ bool FolderLinkLeavesDrive(const std::wstring& host) {
 const char* LinkRefusal() { return refusal; }
 void ForgetLinkRefusal() { refusal[0] = '\0'; }
 
+void NoteForUser(const std::string& line) { Note(line); }
+std::string ShownPath(const std::wstring& host) { return Shown(host); }
+
 std::string TakeLinkNotes() {
   std::string taken;
   taken.swap(notes);

@@ -28,6 +28,11 @@ bool FolderLinkLeavesDrive(const std::wstring& host);
 const char* LinkRefusal();
 void ForgetLinkRefusal();
 
+// A note for the user, kept once; a host path for it as the user knows it (below drive
+// C:'s root, bytes a console would obey as \xNN).
+void NoteForUser(const std::string& line);
+std::string ShownPath(const std::wstring& host);
+
 // The notes kept for the user, one per line, to be shown once the console is given
 // back; taken, so each is shown once.
 std::string TakeLinkNotes();

@@ -6,6 +6,7 @@
 
 #include "platform/shared/rewrite_journal.h"
 #include "platform/windows/folder/dos_errors.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
 
@@ -336,6 +337,8 @@ void AbandonAllReplacements() {
   for (int i = 0; i < kReplacements; ++i) AbandonReplacement(i);
 }
 
+bool writesNothing = false;
+
 bool PlayBackJournal(const std::wstring& target) {
   std::wstring journal = JournalOf(target);
   if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
@@ -370,7 +373,16 @@ bool PlayBackJournal(const std::wstring& target) {
                                                         fresh, n < head.NewLength ? n : head.NewLength);
     }
   }
-  switch (rewrite::DecideRecovery(facts)) {
+  rewrite::Recovery recovery = rewrite::DecideRecovery(facts);
+  if (writesNothing && (recovery == rewrite::Recovery::kPlayBack || recovery == rewrite::Recovery::kRemove)) {
+    std::string file = ShownPath(target);
+    NoteForUser(recovery == rewrite::Recovery::kPlayBack
+                    ? "nameconv: dry run: a real run would put the bytes of " + file +
+                          " back from before an interrupted rewrite"
+                    : "nameconv: dry run: a real run would remove the finished journal of " + file);
+    return false;  // the file is not used in this run: its journal still stands beside it
+  }
+  switch (recovery) {
     case rewrite::Recovery::kPlayBack: {
       std::vector<char> old(bytes.begin() + static_cast<ptrdiff_t>(head.OldAt()),
                             bytes.begin() + static_cast<ptrdiff_t>(head.NewAt()));
@@ -389,3 +401,4 @@ bool PlayBackJournal(const std::wstring& target) {
 }  // namespace winfolder
 
 void windows::AbandonPendingReplacements() { winfolder::AbandonAllReplacements(); }
+void windows::SetDryRun(bool dry) { winfolder::writesNothing = dry; }

@@ -43,7 +43,8 @@ void AbandonReplacement(int index);
 void AbandonAllReplacements();
 
 // Plays back the journal of a rewrite in place cut short, so that the file is whole
-// (its old bytes). False when a journal is there that cannot be played back.
+// (its old bytes). False when a journal is there that cannot be played back, or, in a
+// dry run, one that a real run would play back or remove (the file is then not used).
 bool PlayBackJournal(const std::wstring& target);
 
 // The journal's name beside its file.
