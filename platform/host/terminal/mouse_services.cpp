@@ -21,10 +21,10 @@ uint16_t MouseReset() {
 
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
   if (terminal::Present()) terminal::NoteActivity();
-  terminal::StartReading(Mouse, terminal::MonotonicMs());
+  terminal::StartReading(Mouse, static_cast<uint32_t>(terminal::MonotonicMs()));
   terminal::NoteMouseWait();
   terminal::PumpInput(terminal::IdleTimeoutMs());
-  buttons = terminal::ReadButtons(Mouse, terminal::MonotonicMs());
+  buttons = terminal::ReadButtons(Mouse, static_cast<uint32_t>(terminal::MonotonicMs()));
   x = static_cast<uint16_t>(Mouse.X);
   y = static_cast<uint16_t>(Mouse.Y);
 }

@@ -34,24 +34,25 @@ bool BreakPressed() {
 uint16_t MouseVectorOffset() { return 0x0E2C; }  // a driver is always there
 
 uint16_t MouseReset() {
-  wincon::ResetPointer(Mouse, wincon::Pc.Rows);
+  mouse_driver::ResetMouse(Mouse, wincon::Pc.Rows);
   return 0xFFFF;
 }
 
 void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
   if (wincon::Present()) wincon::NoteActivity();
+  mouse_driver::StartReading(Mouse, static_cast<uint32_t>(GetTickCount64()));
   wincon::PumpInput(wincon::IdleTimeoutMs());
-  buttons = wincon::ReadButtons(Mouse);
+  buttons = mouse_driver::ReadButtons(Mouse, static_cast<uint32_t>(GetTickCount64()));
   if (buttons != 0) wincon::NoteActivity();  // a held button repeats at its own pace
   x = static_cast<uint16_t>(Mouse.X);
   y = static_cast<uint16_t>(Mouse.Y);
 }
 
-void MouseSetPosition(uint16_t x, uint16_t y) { wincon::PlacePointer(Mouse, x, y); }
+void MouseSetPosition(uint16_t x, uint16_t y) { mouse_driver::PlaceMouse(Mouse, x, y); }
 
 uint16_t MouseButtonPresses(uint16_t button) {
   wincon::PumpInput(0);
-  return wincon::TakePresses(Mouse, button);
+  return mouse_driver::TakeMousePresses(Mouse, button);
 }
 
 void WaitMilliseconds(uint16_t ms) {
@@ -72,4 +73,4 @@ void ToneOff() { wincon::Pc.ToneOn = false; }
 }  // namespace machine
 
 int windows::StartConsole() { return wincon::StartConsole(); }
-void windows::DuringLongWork() { wincon::PresentIfDue(); }
+void windows::DuringLongWork() { wincon::PresentWhenLate(); }
