@@ -78,3 +78,24 @@ void PlaceMouse(MouseDriver& m, int x, int y);
 uint16_t TakeMousePresses(MouseDriver& m, uint16_t button);
 
 }  // namespace mouse_driver
+
+// What a backend that links the mouse group of machine.h over this driver
+// (platform/shared/mouse_services.cpp) gives it.
+namespace mouse_driver {
+
+MouseDriver& EmulatedMouse();
+// The screen's text rows, for the range a reset gives.
+int MouseRows();
+// After a reset: the backend starts what reports the real pointer.
+void MouseStarted();
+// Milliseconds of the backend's clock.
+uint32_t MouseNowMs();
+// One poll of the buttons: shows the frame and takes the input that came, waiting for
+// more as long as the backend's idle rule allows.
+void WaitForMouseInput();
+// The buttons one poll read (a held one keeps the program busy on some backends).
+void MouseRead(uint16_t buttons);
+// Takes the input that came, without waiting.
+void TakeMouseInput();
+
+}  // namespace mouse_driver
