@@ -1,7 +1,6 @@
 // The keyboard, time and break groups of machine.h on a console, and the shared mouse
-// group's hooks. Every wait of
-// the program shows the frame first; a program that keeps asking with nothing new
-// sleeps in its polls until something comes.
+// group's hooks. Every wait of the program shows the frame first; a program that keeps
+// asking with nothing new sleeps in its polls until something comes.
 #include "platform/windows/win32.h"
 
 #include "platform/machine.h"
