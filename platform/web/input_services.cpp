@@ -1,5 +1,6 @@
-// The keyboard, break, mouse driver and time groups of machine.h in the page: the
-// page's script feeds keys and pointer events in while the program waits.
+// The keyboard, break and time groups of machine.h in the page, and the shared mouse
+// group's hooks: the page's script feeds keys and pointer events in while the program
+// waits.
 #include "platform/machine.h"
 #include "platform/web/exports.h"
 #include "platform/web/imports.h"
@@ -20,7 +21,7 @@ constexpr uint32_t kIdleMs = 50;
 
 namespace web {
 
-Pointer Mouse;
+MouseDriver Mouse;
 
 bool KeyQueued() { return count > 0; }
 
@@ -60,8 +61,8 @@ uint32_t PageKeyDown(uint32_t named, uint32_t control, uint32_t physical, uint32
 
 WEB_EXPORT(pointer_cell) void PagePointerCell(int32_t column, int32_t row) { web::PointerOverCell(web::Mouse, column, row); }
 
-WEB_EXPORT(pointer_button) void PagePointerButton(int32_t button, uint32_t down) {
-  web::PointerButton(web::Mouse, button, down != 0, static_cast<int32_t>(WebNow()));
+WEB_EXPORT(pointer_button) void PagePointerButton(int32_t column, int32_t row, int32_t button, uint32_t down) {
+  web::PointerButton(web::Mouse, column, row, button, down != 0, WebNow());
 }
 
 namespace machine {
@@ -82,27 +83,21 @@ bool BreakPressed() {
   return pressed;
 }
 
-uint16_t MouseVectorOffset() { return 0x0E2C; }  // a driver is always there
-
-uint16_t MouseReset() {
-  web::ResetPointer(web::Mouse, web::Pc.Rows);
-  return 0xFFFF;
-}
-
-void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
-  web::Mouse.LastReadMs = static_cast<int32_t>(WebNow());  // what comes while the page has its turn is read now
-  web::WaitForInput(kIdleMs);
-  buttons = web::ReadPointerButtons(web::Mouse, static_cast<int32_t>(WebNow()));
-  x = static_cast<uint16_t>(web::Mouse.X);
-  y = static_cast<uint16_t>(web::Mouse.Y);
-}
-
-void MouseSetPosition(uint16_t x, uint16_t y) { web::PlacePointer(web::Mouse, x, y); }
-
-uint16_t MouseButtonPresses(uint16_t button) { return web::TakePointerPresses(web::Mouse, button); }
-
 void WaitMilliseconds(uint16_t ms) { WebSleep(ms); }
 void ToneOn(uint16_t hz) { WebTone(hz); }
 void ToneOff() { WebTone(0); }
 
 }  // namespace machine
+
+namespace mouse_driver {
+
+MouseDriver& EmulatedMouse() { return web::Mouse; }
+int MouseRows() { return web::Pc.Rows; }
+void MouseStarted() {}  // the page sends pointer events from the start
+uint32_t MouseNowMs() { return WebNow(); }
+// What comes while the page has its turn comes while the program reads.
+void WaitForMouseInput() { web::WaitForInput(kIdleMs); }
+void MouseRead(uint16_t) {}
+void TakeMouseInput() {}  // the page's events come in only while the program waits
+
+}  // namespace mouse_driver

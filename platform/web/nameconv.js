@@ -176,19 +176,18 @@
     return Math.min(60, Math.max(25, Math.floor(height / cellHeight)));  // as start() takes it
   }
 
-  // The pointer over the cells: the cell under it, and the left and right buttons.
-  function pointerCell(e) {
-    const box = screen.getBoundingClientRect();
-    const column = Math.min(79, Math.max(0, Math.floor((e.clientX - box.left) / cellWidth)));
-    const row = Math.min(rows - 1, Math.max(0, Math.floor((e.clientY - box.top) / cellHeight)));
-    exp.pointer_cell(column, row);
-  }
+  // The pointer over the cells: the cell under it, and the left and right buttons. A
+  // button goes with its cell, so that a press away from the last movement moves first.
   const BUTTON = { 0: 0, 1: 2, 2: 1 };  // the page's left, middle, right to the driver's
   function pointer(e) {
     if (page.ended) return;
-    pointerCell(e);
-    if (e.type === "pointerdown" || e.type === "pointerup") {
-      if (e.button in BUTTON) exp.pointer_button(BUTTON[e.button], e.type === "pointerdown" ? 1 : 0);
+    const box = screen.getBoundingClientRect();
+    const column = Math.min(79, Math.max(0, Math.floor((e.clientX - box.left) / cellWidth)));
+    const row = Math.min(rows - 1, Math.max(0, Math.floor((e.clientY - box.top) / cellHeight)));
+    const button = e.type === "pointerdown" || e.type === "pointerup";
+    if (button && e.button in BUTTON) exp.pointer_button(column, row, BUTTON[e.button], e.type === "pointerdown" ? 1 : 0);
+    else exp.pointer_cell(column, row);
+    if (button) {
       if (e.type === "pointerdown") screen.focus();
       e.preventDefault();
     }

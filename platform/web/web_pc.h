@@ -10,7 +10,7 @@
 namespace web {
 
 extern video_memory::VideoPc Pc;
-extern Pointer Mouse;
+extern MouseDriver Mouse;
 
 // Start-up: the screen in mode 3 (7 when monochrome) with rows text rows.
 void StartPc(bool mono, uint8_t rows);

@@ -127,8 +127,8 @@ TEST(WebFolderNames, AreTheHostProgramsNames) {
 }
 
 TEST(WebPointer, MovesByTheCellsAndLatchesPressesWhileRead) {
-  web::Pointer p;
-  web::ResetPointer(p, 25);
+  web::MouseDriver p;
+  mouse_driver::ResetMouse(p, 25);
   EXPECT_EQ(p.X, 320);
   EXPECT_EQ(p.Y, 100);
   web::PointerOverCell(p, 70, 20);  // the first report only tells where the real pointer is
@@ -136,27 +136,42 @@ TEST(WebPointer, MovesByTheCellsAndLatchesPressesWhileRead) {
   web::PointerOverCell(p, 68, 23);
   EXPECT_EQ(p.X, 304);
   EXPECT_EQ(p.Y, 124);
-  web::PlacePointer(p, 319, 103);
+  mouse_driver::PlaceMouse(p, 319, 103);
   web::PointerOverCell(p, 0, 0);  // far beyond the range: held at its edge
   EXPECT_EQ(p.X, 0);
   EXPECT_EQ(p.Y, 0);
-  web::ResetPointer(p, 50);
+  mouse_driver::ResetMouse(p, 50);
   EXPECT_EQ(p.MaxY, 399);
 
   // A click before the program reads the buttons is over; one while it reads shows once.
-  web::PointerButton(p, 0, true, 100);
-  web::PointerButton(p, 0, false, 150);
-  EXPECT_EQ(web::ReadPointerButtons(p, 200), 0);
-  web::PointerButton(p, 1, true, 300);
-  web::PointerButton(p, 1, false, 320);
-  EXPECT_EQ(web::ReadPointerButtons(p, 400), 2);
-  EXPECT_EQ(web::ReadPointerButtons(p, 450), 0);
-  web::PointerButton(p, 0, true, 450 + web::kReadingGapMs + 1);  // read long ago: not latched
-  web::PointerButton(p, 0, false, 450 + web::kReadingGapMs + 2);
-  EXPECT_EQ(web::ReadPointerButtons(p, 450 + web::kReadingGapMs + 3), 0);
-  EXPECT_EQ(web::TakePointerPresses(p, 0), 2);
-  EXPECT_EQ(web::TakePointerPresses(p, 1), 1);
-  EXPECT_EQ(web::TakePointerPresses(p, 0), 0);
+  web::PointerButton(p, 0, 0, 0, true, 100);
+  web::PointerButton(p, 0, 0, 0, false, 150);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 200), 0);
+  web::PointerButton(p, 0, 0, 1, true, 300);
+  web::PointerButton(p, 0, 0, 1, false, 320);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 400), 2);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 450), 0);
+  web::PointerButton(p, 0, 0, 0, true, 450 + mouse_driver::kReadingGapMs + 1);  // read long ago: not latched
+  web::PointerButton(p, 0, 0, 0, false, 450 + mouse_driver::kReadingGapMs + 2);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 450 + mouse_driver::kReadingGapMs + 3), 0);
+  web::PointerButton(p, 0, 0, 3, true, 3000);  // a fourth button is none of the driver's
+  web::PointerButton(p, 0, 0, 2, true, 3000);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 3000), 4) << "the middle one";
+  web::PointerButton(p, 0, 0, 2, false, 3000);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(p, 0), 2);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(p, 1), 1);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(p, 2), 1);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(p, 0), 0);
+
+  // A button comes with its cell: a press away from the last movement moves the pointer
+  // first, and once the reader has put it back the button held on is not the button.
+  web::PointerOverCell(p, 40, 7);
+  mouse_driver::PlaceMouse(p, 319, 103);
+  web::PointerButton(p, 40, 12, 0, true, 3100);
+  EXPECT_EQ(p.Y, 143);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 3100), 1) << "read with the movement";
+  mouse_driver::PlaceMouse(p, 319, 103);
+  EXPECT_EQ(mouse_driver::ReadButtons(p, 3200), 0) << "held, put back";
 }
 
 TEST(WebArena, GivesBackOneRunOnceAllIsReleased) {

@@ -1,4 +1,4 @@
-// The pure parts of the console half: attributes, the mouse pointer, the tone's bell.
+// The pure parts of the console half: attributes, the mouse records, the tone's bell.
 #include <gtest/gtest.h>
 
 #include "platform/windows/win32.h"
@@ -79,62 +79,57 @@ wincon::MouseRecord At(int column, int row, uint32_t buttons = 0, uint32_t flags
   return {static_cast<int16_t>(column), static_cast<int16_t>(row), buttons, flags};
 }
 
+void Apply(wincon::MouseDriver& m, const wincon::MouseRecord& r) { wincon::ApplyMouseRecord(m, r, 1000); }
+
 TEST(MousePointer, MovementsMoveTheVirtualPointerByTheirDeltaFromWhereItWasPlaced) {
-  wincon::MousePointer m;
-  wincon::ResetPointer(m, 25);
+  wincon::MouseDriver m;
+  mouse_driver::ResetMouse(m, 25);
   EXPECT_EQ(m.X, 320);
   EXPECT_EQ(m.Y, 100);
-  wincon::ApplyMouseRecord(m, At(70, 20));  // the first record only tells where the real one is
+  Apply(m, At(70, 20));  // the first record only tells where the real one is
   EXPECT_EQ(m.X, 320);
-  wincon::ApplyMouseRecord(m, At(72, 19));
+  Apply(m, At(72, 19));
   EXPECT_EQ(m.X, 336);
   EXPECT_EQ(m.Y, 92);
-  wincon::PlacePointer(m, 320, 100);  // re-centred by the reader
-  wincon::ApplyMouseRecord(m, At(72, 22));
+  mouse_driver::PlaceMouse(m, 320, 100);  // re-centred by the reader
+  Apply(m, At(72, 22));
   EXPECT_EQ(m.Y, 124) << "a movement away from the re-centred pointer counts from the centre";
-  wincon::ApplyMouseRecord(m, At(0, 200));
+  Apply(m, At(0, 200));
   EXPECT_EQ(m.X, 0) << "clamped";
   EXPECT_EQ(m.Y, 199);
 }
 
-TEST(MousePointer, ResetGivesTheTextModeRangeAndCentresThePointer) {
-  const struct {
-    int Rows, MaxY, Y;
-  } cases[] = {{10, 199, 100}, {12, 199, 100}, {25, 199, 100}, {50, 399, 200}};
-  for (const auto& c : cases) {
-    wincon::MousePointer m;
-    wincon::ResetPointer(m, c.Rows);
-    EXPECT_EQ(m.MaxX, 639) << c.Rows;
-    EXPECT_EQ(m.MaxY, c.MaxY) << c.Rows;
-    EXPECT_EQ(m.X, 320) << c.Rows;
-    EXPECT_EQ(m.Y, c.Y) << c.Rows;
-  }
-}
-
 TEST(MousePointer, PressesAreCountedAndAQuickClickShowsInTheNextRead) {
-  wincon::MousePointer m;
-  wincon::ResetPointer(m, 25);
-  wincon::ApplyMouseRecord(m, At(10, 10, 1, 0));  // left down
-  wincon::ApplyMouseRecord(m, At(10, 10, 0, 0));  // and up before anyone looked
-  EXPECT_EQ(wincon::ReadButtons(m), 1);
-  EXPECT_EQ(wincon::ReadButtons(m), 0);
-  wincon::ApplyMouseRecord(m, At(10, 10, 2, 0));  // right down, held
-  EXPECT_EQ(wincon::ReadButtons(m), 2);
-  EXPECT_EQ(wincon::ReadButtons(m), 2);
-  wincon::ApplyMouseRecord(m, At(11, 10, 2, 1));  // dragging is no new press
-  EXPECT_EQ(wincon::TakePresses(m, 0), 1);
-  EXPECT_EQ(wincon::TakePresses(m, 1), 1);
-  EXPECT_EQ(wincon::TakePresses(m, 1), 0) << "taken";
-  EXPECT_EQ(wincon::TakePresses(m, 7), 0);
+  wincon::MouseDriver m;
+  mouse_driver::ResetMouse(m, 25);
+  mouse_driver::StartReading(m, 1000);  // the program reads the buttons
+  Apply(m, At(10, 10, 1, 0));  // left down
+  Apply(m, At(10, 10, 0, 0));  // and up before it looked
+  EXPECT_EQ(mouse_driver::ReadButtons(m, 1000), 1);
+  EXPECT_EQ(mouse_driver::ReadButtons(m, 1000), 0);
+  Apply(m, At(10, 10, 2, 0));  // right down, held
+  EXPECT_EQ(mouse_driver::ReadButtons(m, 1000), 2);
+  EXPECT_EQ(mouse_driver::ReadButtons(m, 1000), 2);
+  Apply(m, At(11, 10, 2, 1));  // dragging is no new press
+  Apply(m, At(11, 10, 6, 2));  // the middle one as well: the console's bit 2
+  EXPECT_EQ(mouse_driver::ReadButtons(m, 1000), 6);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(m, 0), 1);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(m, 1), 1);
+  EXPECT_EQ(mouse_driver::TakeMousePresses(m, 1), 0) << "taken";
+  EXPECT_EQ(mouse_driver::TakeMousePresses(m, 2), 1);
 }
 
-TEST(MousePointer, AWheelNotchMovesThePointerThreeRows) {
-  wincon::MousePointer m;
-  wincon::ResetPointer(m, 25);
-  wincon::ApplyMouseRecord(m, At(40, 12, 0x00780000u, 4));  // away from the user
+TEST(MousePointer, AWheelNotchMovesThePointer) {
+  wincon::MouseDriver m;
+  mouse_driver::ResetMouse(m, 25);
+  Apply(m, At(40, 12, 0x00780000u, 4));  // away from the user
   EXPECT_EQ(m.Y, 100 - 24);
-  wincon::ApplyMouseRecord(m, At(40, 12, 0xFF880000u, 4));
+  Apply(m, At(40, 12, 0xFF880000u, 4));
   EXPECT_EQ(m.Y, 100);
+  Apply(m, At(40, 12, 0x00780000u, 8));  // tilted right
+  EXPECT_EQ(m.X, 320 + 48);
+  Apply(m, At(40, 12, 0xFF880000u, 8));
+  EXPECT_EQ(m.X, 320);
 }
 
 }  // namespace
@@ -233,6 +228,63 @@ TEST(IdlePolls, RepeatedPollsWithNothingNewSleepAndAKeyOrAMouseRecordWakesThem) 
   up.Event.MouseEvent.dwButtonState = 0;
   wincon::TakeInputRecords(&up, 1);
   EXPECT_EQ(BusyPollsUntilIdle(PollMouse), wincon::kBusyLooks);
+}
+
+// The buttons as the program reads them, records taken in as the console gives them: a
+// click that came before the program read the buttons (while the year was typed) is over;
+// one that came while it reads shows once.
+TEST(MouseRead, AClickLatchesOnlyWhileTheProgramReadsTheButtons) {
+  INPUT_RECORD there = MouseMoved(20, 10);
+  INPUT_RECORD down = there;
+  down.Event.MouseEvent.dwEventFlags = 0;
+  down.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  INPUT_RECORD up = down;
+  up.Event.MouseEvent.dwButtonState = 0;
+  INPUT_RECORD click[] = {there, down, up};
+  uint16_t buttons, x, y;
+
+  machine::MouseReset();
+  wincon::TakeInputRecords(click, 3);
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 0) << "clicked before the program read the buttons";
+  EXPECT_EQ(machine::MouseButtonPresses(0), 1) << "counted all the same";
+
+  wincon::TakeInputRecords(click, 3);
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 1) << "clicked while the program reads: shown";
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 0) << "once";
+}
+
+// A press away from where the pointer last was moves it, and the reader takes the
+// movement: once it has put the pointer back, the button held on is not the button.
+TEST(MouseRead, APressThatMovesThePointerIsAMovementFirst) {
+  INPUT_RECORD there = MouseMoved(20, 10);
+  INPUT_RECORD downAway = MouseMoved(20, 15);
+  downAway.Event.MouseEvent.dwEventFlags = 0;
+  downAway.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+  uint16_t buttons, x, y;
+
+  machine::MouseReset();
+  machine::MouseGetState(buttons, x, y);
+  wincon::TakeInputRecords(&there, 1);
+  machine::MouseSetPosition(319, 103);
+  wincon::TakeInputRecords(&downAway, 1);
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(y, 143);
+  EXPECT_EQ(buttons, 1) << "read with the movement";
+  machine::MouseSetPosition(319, 103);
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 0) << "held on, put back: no longer the button";
+  INPUT_RECORD up = downAway;
+  up.Event.MouseEvent.dwButtonState = 0;
+  wincon::TakeInputRecords(&up, 1);
+  wincon::TakeInputRecords(&downAway, 1);  // pressed again where it is
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 1);
+  machine::MouseSetPosition(319, 103);
+  machine::MouseGetState(buttons, x, y);
+  EXPECT_EQ(buttons, 1) << "a press where the pointer was holds";
 }
 
 }  // namespace

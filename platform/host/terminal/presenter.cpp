@@ -8,19 +8,17 @@
 #include "platform/host/terminal/monotonic_clock.h"
 #include "platform/host/terminal/tty_device.h"
 #include "platform/host/host.h"
+#include "platform/shared/frame_timer.h"
 
 namespace terminal {
 namespace {
-
-constexpr long kLongWorkFrameMs = 50;
 
 FrameState frame;
 bool bce = true;
 constexpr size_t kModesRoom = 128;
 char bytes[kModesRoom + 1 + FrameBytesBound(kMaxScreenRows)];  // modes, a bell, the frame
 volatile sig_atomic_t redraw = 1;
-long lastFrameMs = 0;  // the last frame sent, or the last wait that had nothing to send
-unsigned writesSinceClock = 0;
+frame_timer::FrameTimer timer;
 unsigned long bytesSent = 0;
 
 bool tooSmall = false;  // the size message shows instead of the frame
@@ -54,6 +52,8 @@ void ShowSizeMessage(int rows, int columns) {
   bytesSent += out.Length;
 }
 
+uint32_t Now() { return static_cast<uint32_t>(MonotonicMs()); }
+
 CursorView Cursor() {
   CursorView c;
   uint8_t start = Pc.CursorStart, end = Pc.CursorEnd;
@@ -70,14 +70,11 @@ void StartPresenter(bool erasesWithBackground, bool reverseAtCursor) {
   bce = erasesWithBackground;
   frame.ReverseAtCursor = reverseAtCursor;
   redraw = 1;
-  lastFrameMs = MonotonicMs();
+  frame_timer::FrameSent(timer, Now());
 }
 
 bool Present() {
-  // Long work is measured from the program's last wait: after an idle spell, the first
-  // cells of a change must not go out on their own, half a frame before the rest.
-  lastFrameMs = MonotonicMs();
-  writesSinceClock = 0;
+  frame_timer::FrameSent(timer, Now());
   if (!TerminalActive()) return false;
   if (redraw) {
     redraw = 0;
@@ -116,10 +113,7 @@ bool Present() {
 }
 
 void PresentIfDue() {
-  // Reading the clock at every cell store would cost more than the store.
-  if (++writesSinceClock < 16) return;
-  writesSinceClock = 0;
-  if (MonotonicMs() - lastFrameMs >= kLongWorkFrameMs) Present();
+  if (frame_timer::StoreLooks(timer)) PresentWhenLate();
 }
 
 void RedrawEverything() { redraw = 1; }
@@ -132,7 +126,7 @@ int SizeMessage(char* out, size_t room, int rows, int columns) {
 }
 
 void PresentWhenLate() {
-  if (MonotonicMs() - lastFrameMs >= kLongWorkFrameMs) Present();
+  if (frame_timer::FrameDue(timer, Now())) Present();
 }
 
 unsigned long FrameBytesSent() { return bytesSent; }

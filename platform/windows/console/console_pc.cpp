@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/shared/cp437.h"
+#include "platform/shared/frame_timer.h"
 #include "platform/windows/console/attributes.h"
 #include "platform/windows/console/changed_cells.h"
 #include "platform/windows/console/key_records.h"
@@ -14,14 +15,13 @@
 namespace wincon {
 
 ConsolePc Pc;
-MousePointer Mouse;
+MouseDriver Mouse;
 InputPolls Polls;
 
 namespace {
 
 constexpr int kNeededColumns = 80;
 constexpr int kNeededRows = 10;
-constexpr ULONGLONG kFrameMs = 50;
 
 HANDLE input = INVALID_HANDLE_VALUE;
 HANDLE oldOutput = INVALID_HANDLE_VALUE;  // the screen buffer active at start-up
@@ -39,10 +39,12 @@ unsigned idleLooks = 0;  // polls in a row that found nothing new
 uint16_t shown[kMaxRows * kColumns];
 bool shownValid = false;
 uint8_t shownCursorRow = 0xFF, shownCursorColumn = 0xFF, shownCursorStart = 0xFF;
-ULONGLONG lastFrame = 0;
+frame_timer::FrameTimer timer;
 
 uint16_t keys[64];
 unsigned keyHead = 0, keyCount = 0;
+
+uint32_t Now() { return static_cast<uint32_t>(GetTickCount64()); }
 
 const uint8_t* ScreenCells() { return Pc.VideoMemory + (Pc.Mode == 7 ? 0 : 0x8000); }
 
@@ -135,7 +137,7 @@ int StartConsole() {
       attribute = underCursor;
     FillScreenAttribute(static_cast<uint8_t>(attribute & 0xFF));
   }
-  ResetPointer(Mouse, rows);
+  mouse_driver::ResetMouse(Mouse, rows);
 
   screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
@@ -172,7 +174,7 @@ void RedrawEverything() {
 }
 
 bool Present() {
-  lastFrame = GetTickCount64();
+  frame_timer::FrameSent(timer, Now());
   if (taken && Pc.BellPending) {
     DWORD n;
     WriteConsoleW(screen, L"\a", 1, &n, nullptr);  // processed output: the bell, no cell
@@ -210,7 +212,11 @@ bool Present() {
 }
 
 void PresentIfDue() {
-  if (GetTickCount64() - lastFrame >= kFrameMs) Present();
+  if (frame_timer::StoreLooks(timer)) PresentWhenLate();
+}
+
+void PresentWhenLate() {
+  if (frame_timer::FrameDue(timer, Now())) Present();
 }
 
 // A break through the handler also puts Ctrl-C's key in the buffer, so that a wait for a
@@ -229,12 +235,11 @@ void PumpInput(uint32_t timeoutMs) {
   TakeHandlerBreak();
   if (input == INVALID_HANDLE_VALUE) return;
   if (handlerBreaks) timeoutMs = 0;
-  if (Pc.ScreenChanged && timeoutMs > 0) PresentIfDue();
+  if (Pc.ScreenChanged && timeoutMs > 0) PresentWhenLate();
   if (Pc.ScreenChanged && timeoutMs > 0) {
     // Drawn since the last frame: wake no later than the frame is due.
-    ULONGLONG since = GetTickCount64() - lastFrame;
-    ULONGLONG left = since >= kFrameMs ? 0 : kFrameMs - since;
-    if (left < timeoutMs) timeoutMs = static_cast<uint32_t>(left);
+    uint32_t left = frame_timer::MsUntilDue(timer, Now());
+    if (left < timeoutMs) timeoutMs = left;
   }
   HANDLE waitables[2] = {input, handlerEvent};
   DWORD waited = WaitForMultipleObjects(handlerEvent ? 2 : 1, waitables, FALSE, timeoutMs);
@@ -265,8 +270,8 @@ void TakeInputRecords(const INPUT_RECORD* records, unsigned count) {
       idleLooks = 0;
     } else if (r.EventType == MOUSE_EVENT) {
       const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
-      ApplyMouseRecord(Mouse, MouseRecord{m.dwMousePosition.X, m.dwMousePosition.Y,
-                                          m.dwButtonState, m.dwEventFlags});
+      ApplyMouseRecord(Mouse, MouseRecord{m.dwMousePosition.X, m.dwMousePosition.Y, m.dwButtonState, m.dwEventFlags},
+                       Now());
       idleLooks = 0;
     }
   }

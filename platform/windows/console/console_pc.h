@@ -23,7 +23,7 @@ struct ConsolePc : video_memory::VideoPc {
 };
 
 extern ConsolePc Pc;
-extern MousePointer Mouse;
+extern MouseDriver Mouse;
 
 // Takes the console over: the program's own screen buffer made active, the input modes
 // set (mouse on, quick-edit off), the control handler installed. On failure it has
@@ -37,8 +37,11 @@ void RestoreConsole();
 // Sends the cells that changed since the last frame, and the cursor; true when it sent
 // anything.
 bool Present();
-// Present when the last frame is 50 ms old (during long work).
+// A cell was stored: present when the last frame is 50 ms old (looking at the clock
+// once in a few stores).
 void PresentIfDue();
+// During long work, and in a wait: present when the last frame is 50 ms old.
+void PresentWhenLate();
 // Forgets what the console shows, so that the next frame sends every cell.
 void RedrawEverything();
 

@@ -1,6 +1,6 @@
-// The keyboard, mouse, time and break groups of machine.h on a console. Every wait of
-// the program shows the frame first; a program that keeps asking with nothing new
-// sleeps in its polls until something comes.
+// The keyboard, time and break groups of machine.h on a console, and the shared mouse
+// group's hooks. Every wait of the program shows the frame first; a program that keeps
+// asking with nothing new sleeps in its polls until something comes.
 #include "platform/windows/win32.h"
 
 #include "platform/machine.h"
@@ -31,29 +31,6 @@ bool BreakPressed() {
   return wincon::TakeBreak();
 }
 
-uint16_t MouseVectorOffset() { return 0x0E2C; }  // a driver is always there
-
-uint16_t MouseReset() {
-  wincon::ResetPointer(Mouse, wincon::Pc.Rows);
-  return 0xFFFF;
-}
-
-void MouseGetState(uint16_t& buttons, uint16_t& x, uint16_t& y) {
-  if (wincon::Present()) wincon::NoteActivity();
-  wincon::PumpInput(wincon::IdleTimeoutMs());
-  buttons = wincon::ReadButtons(Mouse);
-  if (buttons != 0) wincon::NoteActivity();  // a held button repeats at its own pace
-  x = static_cast<uint16_t>(Mouse.X);
-  y = static_cast<uint16_t>(Mouse.Y);
-}
-
-void MouseSetPosition(uint16_t x, uint16_t y) { wincon::PlacePointer(Mouse, x, y); }
-
-uint16_t MouseButtonPresses(uint16_t button) {
-  wincon::PumpInput(0);
-  return wincon::TakePresses(Mouse, button);
-}
-
 void WaitMilliseconds(uint16_t ms) {
   wincon::Present();
   ULONGLONG deadline = GetTickCount64() + ms;
@@ -71,5 +48,25 @@ void ToneOff() { wincon::Pc.ToneOn = false; }
 
 }  // namespace machine
 
+namespace mouse_driver {
+
+MouseDriver& EmulatedMouse() { return Mouse; }
+int MouseRows() { return wincon::Pc.Rows; }
+void MouseStarted() {}  // the console sends mouse records from the start
+uint32_t MouseNowMs() { return static_cast<uint32_t>(GetTickCount64()); }
+
+void WaitForMouseInput() {
+  if (wincon::Present()) wincon::NoteActivity();
+  wincon::PumpInput(wincon::IdleTimeoutMs());
+}
+
+void MouseRead(uint16_t buttons) {
+  if (buttons != 0) wincon::NoteActivity();  // a held button repeats at its own pace
+}
+
+void TakeMouseInput() { wincon::PumpInput(0); }
+
+}  // namespace mouse_driver
+
 int windows::StartConsole() { return wincon::StartConsole(); }
-void windows::DuringLongWork() { wincon::PresentIfDue(); }
+void windows::DuringLongWork() { wincon::PresentWhenLate(); }
