@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = std::string(tmp ? tmp : "/tmp") + "/nameconv-first-page-bench";
+  // One folder per user: another user's home folder there is closed to this one's nnn.
+  std::string base = std::string(tmp ? tmp : "/tmp") + "/nameconv-first-page-bench-" + std::to_string(getuid());
   mkdir(base.c_str(), 0755);
   std::string folder = base + "/season13500", home = base + "/home";
   mkdir(home.c_str(), 0700);
