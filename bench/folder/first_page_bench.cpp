@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,19 @@ long PeakResidentKib(pid_t pid) {
   while (std::getline(in, line))
     if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
   return -1;
+}
+
+// What is resident at the first page, mapping by mapping: where the peak comes from.
+void ShowMappings(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line, mapping;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 16) {
+      mapping = line;
+    } else if (line.rfind("Rss:", 0) == 0) {
+      std::printf("  %6ld KiB  %s\n", std::atol(line.c_str() + 4), mapping.c_str());
+    }
+  }
 }
 
 void MakeFile(const std::string& path) { std::ofstream(path, std::ios::binary); }
@@ -99,7 +113,10 @@ Figures Nameconv(const std::string& program, const std::string& folder, const st
   }
   f.Ms = shown - start;
   f.PeakKib = PeakResidentKib(s.Pid());
-  if (show) std::printf("%s\n", s.Screen().Dump().c_str());
+  if (show) {
+    std::printf("%s\n", s.Screen().Dump().c_str());
+    ShowMappings(s.Pid());
+  }
   s.Type("\x1b");
   s.WaitForText(7, "Press <ENTER> to Exit program", 0, 5000);
   s.Type("\r");
@@ -150,7 +167,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = std::string(tmp ? tmp : "/tmp") + "/nameconv-first-page-bench";
+  // One folder per user: another user's home folder there is closed to this one's nnn.
+  std::string base = std::string(tmp ? tmp : "/tmp") + "/nameconv-first-page-bench-" + std::to_string(getuid());
   mkdir(base.c_str(), 0755);
   std::string folder = base + "/season13500", home = base + "/home";
   mkdir(home.c_str(), 0700);
