@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/host/folder/file_io.h"
 #include "platform/host/folder/folder_views.h"
@@ -81,7 +82,11 @@ void DescribePath(int folderFd, const char* name, char* out, unsigned size) {
     }
     if (std::strncmp(folder, root, n) == 0 && folder[n] == '/') shown = folder + n + 1;
   }
-  std::snprintf(out, size, "%s/%s", shown, name);
+  // Cut to its room, as any note is (snprintf would be told so by -Wformat-truncation).
+  unsigned at = 0;
+  for (const char* part : {shown, "/", name})
+    for (const char* p = part; *p != '\0' && at + 1 < size; ++p) out[at++] = *p;
+  if (size > 0) out[at] = '\0';
 }
 
 }  // namespace folder
