@@ -7,10 +7,12 @@
 
 namespace dos {
 
+// Not cleared: every call sets each register its function reads (a zero it relies on
+// too), the rest go in as they happen to be; the heap is short of the bytes clearing cost.
 struct Registers {
-  uint32_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
-  bool carry = false;  // DOS: the call failed, AX holds the error code
-  bool zero = false;   // INT 16h AH=01h: no key waiting
+  uint32_t ax, bx, cx, dx, si, di;
+  bool carry;  // DOS: the call failed, AX holds the error code
+  bool zero;   // INT 16h AH=01h: no key waiting
 };
 
 // In start.S: one routine hands the registers over and takes them back, around a call of
