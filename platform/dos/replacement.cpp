@@ -50,8 +50,8 @@ bool FreeSpace(uint8_t drive, uint16_t& clusters, uint32_t& clusterBytes) {
   r.dx = drive;
   dos::Interrupt<0x21>(r);
   if (r.ax == 0xFFFF) return false;
-  clusters = static_cast<uint16_t>(r.bx);
-  clusterBytes = r.ax * r.cx;
+  clusters = r.bx;
+  clusterBytes = static_cast<uint32_t>(r.ax) * r.cx;
   return clusterBytes != 0;
 }
 
