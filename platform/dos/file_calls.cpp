@@ -54,8 +54,10 @@ uint16_t Seek(uint16_t handle, uint8_t origin, uint32_t& position) {
   Registers r;
   r.ax = 0x4200u | origin;
   r.bx = handle;
+  r.cx = 0;  // CX:DX the distance from the origin
+  r.dx = 0;
   uint16_t err = DosCall(r);
-  position = err == 0 ? ((r.dx & 0xFFFF) << 16 | (r.ax & 0xFFFF)) : 0;
+  position = err == 0 ? (static_cast<uint32_t>(r.dx) << 16 | r.ax) : 0;
   return err;
 }
 

@@ -1,24 +1,26 @@
 // Software interrupts and far memory for the DOS backend's own use. The compiler keeps
 // values in 32-bit registers, which not every BIOS or resident program preserves: each
-// call hands over and takes back all six general registers (their low halves), and saves
-// EBP, EBX, ESI, EDI, DS and ES.
+// call hands over and takes back the low halves of all six general registers (16-bit
+// fields: the code that fills them is smaller), and saves EBP, EBX, ESI, EDI, DS and ES.
 #pragma once
 #include <cstdint>
 
 namespace dos {
 
+// Not cleared: every call sets each register its function reads (a zero it relies on
+// too), the rest go in as they happen to be; the heap is short of the bytes clearing cost.
 struct Registers {
-  uint32_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0;
-  bool carry = false;  // DOS: the call failed, AX holds the error code
-  bool zero = false;   // INT 16h AH=01h: no key waiting
+  uint16_t ax, bx, cx, dx, si, di;
+  bool carry;  // DOS: the call failed, AX holds the error code
+  bool zero;   // INT 16h AH=01h: no key waiting
 };
 
 // In start.S: one routine hands the registers over and takes them back, around a call of
 // a two-instruction stub (INT n, RET) for the vector; one copy of that code serves all.
 extern "C" void DosInterrupt(Registers& r, void (*stub)());
 extern "C" void DosInt10(), DosInt15(), DosInt16(), DosInt21(), DosInt33();
-static_assert(__builtin_offsetof(Registers, di) == 20 && __builtin_offsetof(Registers, carry) == 24 &&
-                  __builtin_offsetof(Registers, zero) == 25,
+static_assert(__builtin_offsetof(Registers, di) == 10 && __builtin_offsetof(Registers, carry) == 12 &&
+                  __builtin_offsetof(Registers, zero) == 13,
               "start.S reads and writes Registers at these offsets");
 
 template <uint8_t N>
@@ -37,7 +39,7 @@ inline uint32_t Near(const void* p) { return reinterpret_cast<uintptr_t>(p) & 0x
 // INT 21h with AH (and AL) in ax: 0 on success, else the DOS error code in AX.
 inline uint16_t DosCall(Registers& r) {
   Interrupt<0x21>(r);
-  return r.carry ? static_cast<uint16_t>(r.ax) : 0;
+  return r.carry ? r.ax : 0;
 }
 
 inline uint16_t FarWord(uint16_t segment, uint16_t offset) {

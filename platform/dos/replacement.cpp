@@ -20,6 +20,7 @@ namespace {
 
 constexpr char kTempName[] = "NCV$TEMP.$$$";
 constexpr char kNoteName[] = "NCV$NOTE.$$$";
+static_assert(sizeof kNoteName == sizeof kTempName, "a folder that takes the one takes the other");
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kFileNotFound = 2;
 constexpr uint16_t kTooManyOpenFiles = 4;
@@ -35,8 +36,8 @@ struct Replacement {
   uint16_t Handle = 0;
   char Target[kPathMax];
   char Temp[kPathMax];
-  char Note[kPathMax];
-  char TargetName[13];
+  // The note's path and the name it holds are made from Target when it is written: each
+  // byte held here is one the heap has not.
   uint8_t Drive = 0;         // of the path: 0 the current one, 1 A:, ...
   uint32_t Written = 0;      // bytes the writes took
   uint16_t FreeBefore = 0;   // free clusters before the temporary file was made
@@ -50,8 +51,8 @@ bool FreeSpace(uint8_t drive, uint16_t& clusters, uint32_t& clusterBytes) {
   r.dx = drive;
   dos::Interrupt<0x21>(r);
   if (r.ax == 0xFFFF) return false;
-  clusters = static_cast<uint16_t>(r.bx);
-  clusterBytes = r.ax * r.cx;
+  clusters = r.bx;
+  clusterBytes = static_cast<uint32_t>(r.ax) * r.cx;
   return clusterBytes != 0;
 }
 
@@ -191,6 +192,8 @@ uint16_t Install(const char* temp, const char* target, bool& touched) {
 }
 
 uint16_t Commit(Replacement& r) {
+  char note[kPathMax];
+  InFolder(r.Target, kNoteName, note);  // fits: the temporary file's name is as long
   Stamp(r.Handle);  // carried by the rename, when the copy replaces the old file
   if (uint16_t err = dos::Close(r.Handle)) {
     dos::Delete(r.Temp);
@@ -200,20 +203,20 @@ uint16_t Commit(Replacement& r) {
     dos::Delete(r.Temp);
     return kWriteFault;
   }
-  if (uint16_t err = WriteNote(r.Note, r.TargetName)) {
-    dos::Delete(r.Note);
+  if (uint16_t err = WriteNote(note, r.Target + FolderLength(r.Target))) {
+    dos::Delete(note);
     dos::Delete(r.Temp);
     return err;
   }
   bool touched;
   if (uint16_t err = Install(r.Temp, r.Target, touched)) {
     if (!touched) {
-      dos::Delete(r.Note);
+      dos::Delete(note);
       dos::Delete(r.Temp);
     }
     return err;  // else the note stays: finished next time
   }
-  dos::Delete(r.Note);
+  dos::Delete(note);
   return 0;
 }
 
@@ -271,9 +274,8 @@ uint16_t CreateFile(const char* path, uint16_t attribute, uint16_t& handle) {
   const unsigned folder = FolderLength(path);
   const unsigned nameLength = Length(path) - folder;
   if (Length(path) >= kPathMax || nameLength == 0 || nameLength > 12) return kPathNotFound;
-  if (!InFolder(path, kTempName, r.Temp) || !InFolder(path, kNoteName, r.Note)) return kPathNotFound;
+  if (!InFolder(path, kTempName, r.Temp)) return kPathNotFound;
   for (unsigned i = 0; i <= Length(path); ++i) r.Target[i] = path[i];
-  for (unsigned i = 0; i <= nameLength; ++i) r.TargetName[i] = path[folder + i];
   r.Drive = path[0] != '\0' && path[1] == ':' ? static_cast<uint8_t>((path[0] | 0x20) - 'a' + 1) : 0;
   uint32_t clusterBytes;
   r.FreeKnown = FreeSpace(r.Drive, r.FreeBefore, clusterBytes);

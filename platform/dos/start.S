@@ -98,9 +98,9 @@ DosDivideErrorHandler:
         movzwl  %ax, %eax
         pushl   %eax
         calll   DosDivideError          // never returns
-// void DosInterrupt(Registers& r, void (*stub)()): AX, BX, CX, DX, SI and DI from r (32-bit
-// fields at 0, 4, ... 20), the stub's interrupt, then their low halves, CF (at 24) and
-// ZF (at 25) back into r. Every register the compiler keeps, and DS and ES, as before.
+// void DosInterrupt(Registers& r, void (*stub)()): AX, BX, CX, DX, SI and DI from r (16-bit
+// fields at 0, 2, ... 10), the stub's interrupt, then the same six, CF (at 12) and ZF (at 13)
+// back into r. Every register the compiler keeps, and DS and ES, as before.
         .section .text.interrupt, "ax"
         .globl  DosInterrupt
 DosInterrupt:
@@ -113,34 +113,28 @@ DosInterrupt:
         movl    28(%esp), %ebp          // r, above six pushes and the return address
         pushl   %ebp                    // r, kept on the stack across the interrupt
         pushl   36(%esp)                // the stub
-        movl    0(%ebp), %eax
-        movl    4(%ebp), %ebx
-        movl    8(%ebp), %ecx
-        movl    12(%ebp), %edx
-        movl    16(%ebp), %esi
-        movl    20(%ebp), %edi
+        movw    0(%ebp), %ax
+        movw    2(%ebp), %bx
+        movw    4(%ebp), %cx
+        movw    6(%ebp), %dx
+        movw    8(%ebp), %si
+        movw    10(%ebp), %di
         calll   *(%esp)
         pushfl
         movl    8(%esp), %ebp           // r (SS is DS: the one segment)
-        movzwl  %ax, %eax
-        movl    %eax, 0(%ebp)
-        movzwl  %bx, %ebx
-        movl    %ebx, 4(%ebp)
-        movzwl  %cx, %ecx
-        movl    %ecx, 8(%ebp)
-        movzwl  %dx, %edx
-        movl    %edx, 12(%ebp)
-        movzwl  %si, %esi
-        movl    %esi, 16(%ebp)
-        movzwl  %di, %edi
-        movl    %edi, 20(%ebp)
+        movw    %ax, 0(%ebp)
+        movw    %bx, 2(%ebp)
+        movw    %cx, 4(%ebp)
+        movw    %dx, 6(%ebp)
+        movw    %si, 8(%ebp)
+        movw    %di, 10(%ebp)
         popl    %eax                    // the flags the interrupt returned
         movb    %al, %dl
         andb    $1, %dl                 // CF
-        movb    %dl, 24(%ebp)
+        movb    %dl, 12(%ebp)
         shrb    $6, %al
         andb    $1, %al                 // ZF
-        movb    %al, 25(%ebp)
+        movb    %al, 13(%ebp)
         addl    $8, %esp                // the stub and r
         popl    %es
         popl    %ds

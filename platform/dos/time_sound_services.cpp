@@ -25,8 +25,8 @@ void WaitMilliseconds(uint16_t ms) {
   const uint32_t micro = static_cast<uint32_t>(ms) * 1000u;
   dos::Registers r;
   r.ax = 0x8600;
-  r.cx = micro >> 16;
-  r.dx = micro & 0xFFFF;
+  r.cx = static_cast<uint16_t>(micro >> 16);
+  r.dx = static_cast<uint16_t>(micro);
   dos::Interrupt<0x15>(r);
   if (!r.carry) return;
   // One tick is about 55 ms; waiting in whole ticks errs on the long side.

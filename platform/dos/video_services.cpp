@@ -21,7 +21,7 @@ void SetVideoMode(uint8_t mode) {
 void GetCursor(uint8_t page, uint8_t& row, uint8_t& column, uint8_t& startLine, uint8_t& endLine) {
   dos::Registers r;
   r.ax = 0x0300;
-  r.bx = static_cast<uint32_t>(page) << 8;
+  r.bx = static_cast<uint16_t>(page << 8);
   dos::Interrupt<0x10>(r);
   row = static_cast<uint8_t>(r.dx >> 8);
   column = static_cast<uint8_t>(r.dx);
@@ -32,15 +32,15 @@ void GetCursor(uint8_t page, uint8_t& row, uint8_t& column, uint8_t& startLine, 
 void SetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
   dos::Registers r;
   r.ax = 0x0200;
-  r.bx = static_cast<uint32_t>(page) << 8;
-  r.dx = (static_cast<uint32_t>(row) << 8) | column;
+  r.bx = static_cast<uint16_t>(page << 8);
+  r.dx = static_cast<uint16_t>(row << 8 | column);
   dos::Interrupt<0x10>(r);
 }
 
 void SetCursorType(uint8_t startLine, uint8_t endLine) {
   dos::Registers r;
   r.ax = 0x0100;
-  r.cx = (static_cast<uint32_t>(startLine) << 8) | endLine;
+  r.cx = static_cast<uint16_t>(startLine << 8 | endLine);
   dos::Interrupt<0x10>(r);
 }
 

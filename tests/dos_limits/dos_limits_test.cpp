@@ -245,6 +245,9 @@ TEST_F(DosLimitsTest, Figures) {
               50 * 94 + kTailHeld);
   EXPECT_GT(kEntriesHeld, 100u);
   EXPECT_GE(kBlocksHeld, 8u);
+  // Users' rosters of up to 22 blocks after the end-of-roster line convert today: the
+  // program's own growth must not take that back.
+  EXPECT_GE(kTailHeld, 22u * HeldBlockSize) << "the heap no longer holds a 22 KB roster tail";
   EXPECT_LE(kComBytes, 32u << 10) << "NAMECONV.COM has grown past 32 KB";
 
   // The README's DOS section gives these figures: it must say what this build measures.

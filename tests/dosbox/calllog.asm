@@ -1,5 +1,6 @@
 ; CALLLOG.COM: a resident record of the DOS calls that make, open, rename or stamp a
-; file, for the DOSBox tests (DOSBox takes some of these calls without doing them).
+; file, and of the writes short enough to be a name (12 bytes at most), for the DOSBox
+; tests (DOSBox takes some of these calls without doing them).
 ;   CALLLOG          stays resident and records
 ;   CALLLOG <file>   writes what the resident copy recorded to the file
 ; A record is 68 bytes: AX, BX, CX, DX as called, AX and CF as returned (FFFFh when the
@@ -31,7 +32,11 @@ int21:  cmp     ax, QUERY
         je      .passed
         cmp     ah, 56h
         je      .passed
-        jmp     far [cs:old21]
+        cmp     ah, 40h
+        jne     .other
+        cmp     cx, 13
+        jb      .passed
+.other: jmp     far [cs:old21]
 .query: push    cs
         pop     es
         mov     bx, records

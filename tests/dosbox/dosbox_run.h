@@ -59,7 +59,8 @@ class Run {
   // After the batch file, DOSBox's own prompt takes the rest of the script as commands
   // (which must end with "EXIT\r"); else DOSBox ends with the batch file.
   bool Prompt = false;
-  // The DOS calls that make, open, rename or stamp a file are recorded (CALLLOG.COM).
+  // The DOS calls that make, open, rename or stamp a file are recorded (CALLLOG.COM), and
+  // the writes of at most 12 bytes (Name then holds them, and what follows up to a NUL).
   bool LogFileCalls = false;
 
   // Why a read-only file of a mounted folder cannot count here ("" when it can): DOSBox

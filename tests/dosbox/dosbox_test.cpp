@@ -797,6 +797,39 @@ TEST_P(ConvertedFileStamp, IsTheTimeOfTheConversionWithTheArchiveBit) {
   EXPECT_FALSE(run.Exists("NCV$NOTE.$$$")) << run.Listing();
 }
 
+TEST_F(DosBoxTest, TheNoteOfARewriteNamesTheRosterWithoutItsFolder) {
+  // The note is what a next start finishes an interrupted rewrite by: the name it holds
+  // must be the roster's, as the folder of the note completes it.
+  dosbox::Run run;
+  run.LogFileCalls = true;
+  run.AddFolder("ARCHIVE");
+  run.AddFile("ARCHIVE\\94SPRING.DAT", Example("ARCHIVE/94SPRING.DAT"));
+  run.Type("94");
+  run.Key(kEnter);  // on ARCHIVE
+  run.Extended(kDown);
+  run.Key(kEnter);  // on 94SPRING.DAT
+  run.Key(kEnter);
+  Go(run);
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.File("ARCHIVE\\94SPRING.DAT"), HostConverted("ARCHIVE/94SPRING.DAT", "94"));
+  int notes = 0, named = 0;
+  uint16_t note = 0;
+  std::string calls;
+  for (const dosbox::Run::FileCall& c : run.Calls) {
+    calls += c.Name + "\n";
+    if ((c.Ax >> 8) == 0x3C && !c.Failed && c.Name == "C:\\ARCHIVE\\NCV$NOTE.$$$") {
+      ++notes;
+      note = c.ReturnedAx;
+    } else if ((c.Ax >> 8) == 0x40 && notes > 0 && c.Bx == note) {
+      ++named;
+      EXPECT_EQ(c.Name.substr(0, c.Cx), "94SPRING.DAT") << calls;
+    }
+  }
+  EXPECT_EQ(notes, 1) << calls;
+  EXPECT_EQ(named, 1) << "one write to the note\n" << calls;
+  EXPECT_FALSE(run.Exists("ARCHIVE\\NCV$NOTE.$$$")) << run.Listing();
+}
+
 INSTANTIATE_TEST_SUITE_P(DosBox, ConvertedFileStamp, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "ReplacingTheOldFile" : "InTheOldFilesEntry");
