@@ -20,6 +20,7 @@
 
 #include "app/batch_convert.h"
 #include "platform/host/folder/dos_paths.h"
+#include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/name_table.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
@@ -222,6 +223,7 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
 }  // namespace
 
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
+  SetDryRun(dry);
   bool all = true;
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials.
@@ -271,6 +273,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
 }
 
 int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
+  SetDryRun(dry);
   StartFolder();
   char pattern[8];
   RosterPatternOf(year, pattern);

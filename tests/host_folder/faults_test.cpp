@@ -91,6 +91,26 @@ TEST_F(Faults, AFullDiskLeavesTheOldContentAndNoTemporaryFile) {
   }
 }
 
+TEST_F(Faults, AFullStateFolderStopsOnlyTheRewritesThatNeedARecord) {
+  // The rosters' disk has room; the state folder's has none. A rename needs no record;
+  // a rewrite in place does, and is refused with that reason, not "the disk is full".
+  WriteHost("new.bin", NewRoster());
+  std::string script = "mkdir -p st f; mount -t tmpfs -o size=16k tmpfs st; "
+                       "dd if=/dev/zero of=st/fill bs=4k count=8 2>/dev/null || true; "
+                       "cp old.bin f/94A.DAT; cp old.bin f/94B.DAT; ln f/94B.DAT f/94C.DAT; cd f; set +e; "
+                       "for f in 94A 94B; do XDG_STATE_HOME=\"$PWD/../st\" " + Driver() +
+                       " rewrite \"C:\\\\$f.DAT\" ../new.bin 2>&1; done; cd ..; "
+                       "cmp -s f/94A.DAT new.bin && echo 94A-new; cmp -s f/94B.DAT old.bin && echo 94B-old";
+  std::string output;
+  ASSERT_EQ(RunIsolated(script, output), 0) << output;
+  EXPECT_NE(output.find("converted\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("94A-new"), std::string::npos) << "the single-link roster is converted: " << output;
+  EXPECT_NE(output.find("problem 5\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("94B-old"), std::string::npos) << output;
+  EXPECT_NE(output.find("the state folder's disk is full"), std::string::npos) << output;
+  EXPECT_EQ(output.find("problem 39"), std::string::npos) << output;
+}
+
 TEST_F(Faults, AFileOnAReadOnlyMountIsRefusedEvenForRoot) {
   std::string script = std::string("mkdir -p ro; printf old > ro/94A.DAT; ") +
                        "mount --bind ro mnt; mount -o remount,bind,ro mnt; cd mnt; set +e; " + Driver() +
@@ -152,9 +172,10 @@ class Kills : public FolderTest {
   }
 
   // A fresh folder "f" with the old roster, and a second name for it when hardLinked.
+  // The state folder goes too: each run makes it, as the first run after an install does.
   void Prepare(bool hardLinked) {
     std::string out;
-    RunShell("rm -rf f && mkdir f", out);
+    RunShell("rm -rf f '" + state_ + "/nameconv' && mkdir f", out);
     WriteHost("f/94A.DAT", OldRoster());
     if (hardLinked) {
       ASSERT_EQ(link("f/94A.DAT", "f/94B.DAT"), 0);
@@ -563,12 +584,128 @@ TEST_F(Kills, AReplacementIsSyncedBeforeItsRenameAndTheFolderAfter) {
   }
   ASSERT_LT(rename, calls.size()) << ReadHost("trace.txt");
   bool tempSynced = false, folderSynced = false;
+  // The temporary file may have been made nameless and named later: any file of f/, the
+  // folder itself aside, is it (the record is in the state folder).
   for (size_t i = 0; i < rename; ++i)
-    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/" + temp + ">") != std::string::npos;
+    tempSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f/") != std::string::npos;
   for (size_t i = rename + 1; i < calls.size(); ++i)
     folderSynced |= calls[i].rfind("fsync(", 0) == 0 && calls[i].find("/f>") != std::string::npos;
   EXPECT_TRUE(tempSynced) << "fsync of " << temp << " before the rename\n" << ReadHost("trace.txt");
   EXPECT_TRUE(folderSynced) << "fsync of the folder after the rename\n" << ReadHost("trace.txt");
+}
+
+// The order of the system calls that make a rewrite in place safe to cut short: the
+// journal synced before it takes its name and the folder after, the record synced before
+// the first overwrite, and the file synced after its last write, before the journal goes.
+TEST_F(Kills, ARewriteInPlaceSyncsEachFileBeforeTheNextStepReliesOnIt) {
+  Prepare(true);
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -y -o ../trace.txt -e trace=fsync,fdatasync,openat,linkat,renameat2,"
+                     "unlinkat,pwrite64,ftruncate env ASAN_OPTIONS=detect_leaks=0 " +
+                         Driver() + " rewrite 'C:\\94A.DAT' ../new.bin",
+                     out),
+            0)
+      << out;
+  ASSERT_EQ(out, "converted\n");
+  std::istringstream lines(ReadHost("trace.txt"));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) calls.push_back(line);
+  auto fdOf = [](const std::string& line) {  // the first argument's descriptor
+    size_t open = line.find('(');
+    return line.substr(open + 1, line.find('<', open) - open - 1);
+  };
+  auto find = [&](size_t from, auto&& match) {
+    for (size_t i = from; i < calls.size(); ++i)
+      if (match(calls[i])) return i;
+    return calls.size();
+  };
+  auto has = [](const std::string& line, const char* a, const char* b = "") {
+    return line.find(a) != std::string::npos && line.find(b) != std::string::npos;
+  };
+  // The journal's descriptor: the file made as ".jtmp", named from its descriptor or opened so.
+  size_t made = find(0, [&](const std::string& l) { return has(l, ".jtmp\""); });
+  ASSERT_LT(made, calls.size()) << ReadHost("trace.txt");
+  std::string journal;
+  if (calls[made].rfind("linkat(", 0) == 0) {
+    size_t at = calls[made].find("/proc/self/fd/") + 14;
+    journal = calls[made].substr(at, calls[made].find('"', at) - at);
+  } else {
+    journal = calls[made].substr(calls[made].rfind("= ") + 2);
+    journal = journal.substr(0, journal.find('<'));
+  }
+  size_t named = find(made, [&](const std::string& l) { return has(l, "renameat2(", ".jnl\""); });
+  size_t firstWrite = find(0, [&](const std::string& l) { return l.rfind("pwrite64(", 0) == 0; });
+  size_t gone = find(firstWrite, [&](const std::string& l) { return has(l, "unlinkat(", ".jnl\""); });
+  ASSERT_LT(gone, calls.size()) << ReadHost("trace.txt");
+  std::string target = fdOf(calls[firstWrite]);
+  size_t lastWrite = firstWrite;
+  for (size_t i = firstWrite; i < gone; ++i)
+    if ((calls[i].rfind("pwrite64(", 0) == 0 || calls[i].rfind("ftruncate(", 0) == 0) && fdOf(calls[i]) == target)
+      lastWrite = i;
+  auto synced = [&](size_t from, size_t to, auto&& which) {
+    for (size_t i = from; i < to; ++i)
+      if (calls[i].rfind("fsync(", 0) == 0 && which(calls[i])) return true;
+    return false;
+  };
+  EXPECT_TRUE(synced(made, named, [&](const std::string& l) { return fdOf(l) == journal; }))
+      << "the journal synced before its rename\n" << ReadHost("trace.txt");
+  EXPECT_TRUE(synced(named, firstWrite, [&](const std::string& l) { return l.find("/f>)") != std::string::npos; }))
+      << "the folder synced after the journal's rename, before the first overwrite\n" << ReadHost("trace.txt");
+  EXPECT_TRUE(synced(0, firstWrite, [&](const std::string& l) { return l.find("/nameconv/pending") != std::string::npos; }))
+      << "the record synced before the first overwrite\n" << ReadHost("trace.txt");
+  EXPECT_TRUE(synced(lastWrite, gone, [&](const std::string& l) { return fdOf(l) == target; }))
+      << "the file synced after its last write, before its journal goes\n" << ReadHost("trace.txt");
+}
+
+// Another program writes the file while a rewrite in place is held back (a delay at one
+// of its system calls): its bytes are never written over. Either it waits until the
+// rewrite is complete (the write lease), or the rewrite sees the change and is refused.
+TEST_F(Kills, AnotherProgramsWriteDuringARewriteInPlaceIsKept) {
+  const std::string fresh = NewRoster().substr(0, 3000);
+  WriteHost("new.bin", fresh);
+  Prepare(true);
+  std::string out;
+  // A sanitizer's leak check cannot run under ptrace; the rest of it can.
+  const std::string driver = "env ASAN_OPTIONS=detect_leaks=0 " + Driver();
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + driver + " rewrite 'C:\\94A.DAT' ../new.bin", out), 0);
+  std::vector<Call> calls = RewriteCalls("trace.txt");
+  int lastSync = 0;
+  for (const Call& c : calls) {
+    if (c.Name == "pwrite64") break;
+    if (c.Name == "fsync") lastSync = c.Occurrence;
+  }
+  ASSERT_GT(lastSync, 0) << ReadHost("trace.txt");
+  const std::string theirs = "written by another program";
+  std::string changed = OldRoster();
+  changed.replace(0, theirs.size(), theirs);
+  struct Case {
+    const char* what;
+    std::string delay;   // the call held back for a second
+    bool openBefore;     // the other program has the file open from before the rewrite
+    std::string result;  // what the file holds at the end
+    const char* said;    // what the rewrite said
+  } cases[] = {
+      // The other program's open waits until the rewrite is complete; then it writes.
+      {"it opens the file while the first overwrite waits", "pwrite64:delay_enter=1000000:when=1", false, theirs,
+       "converted\n"},
+      {"it had the file open and writes just before the first overwrite",
+       "fsync:delay_enter=1000000:when=" + std::to_string(lastSync), true, changed, "problem 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare(true);
+    std::string script = "cd f && export THEIRS='" + theirs + "' && " + (c.openBefore ? "exec 3<>94A.DAT && " : "") +
+                         "{ strace -qq -o /dev/null -e inject=" + c.delay + " " + driver +
+                         " rewrite 'C:\\94A.DAT' ../new.bin 3>&- > ../said.txt & } && sleep 0.4 && printf '%s' \"$THEIRS\" " +
+                         (c.openBefore ? ">&3" : "> 94A.DAT") + " && wait";
+    ASSERT_EQ(RunShell(script, out), 0) << out;
+    std::string said = ReadHost("said.txt");
+    std::string now = ReadHost("f/94A.DAT");
+    EXPECT_TRUE(now == c.result) << said << "the file holds "
+                                 << (now == fresh ? "the converted bytes" : now == OldRoster() ? "the old bytes" : now);
+    EXPECT_EQ(ReadHost("f/94B.DAT"), now);
+    EXPECT_EQ(said, c.said);
+  }
 }
 
 TEST_F(Kills, AFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {

@@ -2,6 +2,8 @@
 // that others may write, or in a record of the state folder. None of them may make a
 // start write or remove a file that is not the program's own.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
@@ -47,6 +50,43 @@ std::string ForgedJournal(const std::string& file, const std::string& old, const
   for (unsigned char c : j) sum = (sum ^ c) * 1099511628211ull;
   Append<uint64_t>(j, sum);
   return j;
+}
+
+// A second real user of the machine, made when missing; 0 with why when there can be none.
+uid_t OtherUser(std::string& why) {
+  if (geteuid() != 0) {
+    why = "needs root to make a second user and give files to it";
+    return 0;
+  }
+  const char* name = "nameconv-other";
+  std::string out;
+  if (getpwnam(name) == nullptr &&
+      RunShell(std::string("useradd -M -N -s /usr/sbin/nologin ") + name + " 2>&1", out) != 0) {
+    why = "useradd failed: " + out;
+    return 0;
+  }
+  struct passwd* pw = getpwnam(name);
+  if (pw == nullptr || pw->pw_uid == 0) {
+    why = "no second user";
+    return 0;
+  }
+  return pw->pw_uid;
+}
+
+// What the folder half would tell the user at the program's end.
+std::string NotesSaid() {
+  testing::internal::CaptureStderr();
+  folder::WriteUserNotes();
+  return testing::internal::GetCapturedStderr();
+}
+
+// Every name below a folder with its bytes, mode, owner and times, to see that nothing changed.
+std::string Snapshot(const std::string& folder) {
+  std::string out;
+  RunShell("cd '" + folder + "' 2>/dev/null && find . -printf '%p %y %m %U %s %T@ %C@\\n' | sort; "
+           "find . -type f -exec md5sum {} + 2>/dev/null | sort",
+           out);
+  return out;
 }
 
 class PlantedFiles : public FolderTest {
@@ -96,6 +136,43 @@ TEST_F(PlantedFiles, AJournalThatAnotherUserPlantedIsNeverPlayedBack) {
   EXPECT_EQ(ReadHost(planted), forged) << "another user's file is left as it is";
 }
 
+TEST_F(PlantedFiles, OnlyAJournalThatIsExactlyWhatARewriteLeftIsPlayedBack) {
+  // The user's own journals, each with one thing wrong; the first is right, and shows
+  // that the others would have been played back but for that one thing.
+  const std::string old = "the roster before the rewrite, forty b\r\n";
+  const std::string fresh = "the roster after the rewrite, fifty bytes long\r\n";
+  ASSERT_EQ(mkdir("SUB", 0755), 0);
+  struct Case {
+    const char* what;
+    std::string file;     // the roster, which the journal names
+    std::string holds;    // what the roster holds when the start comes
+    size_t flip;          // a byte of the journal changed there (0: none)
+    bool playedBack;
+  } cases[] = {
+      {"a journal as the rewrite left it", "94A.DAT", fresh, 0, true},
+      {"one byte of its old bytes changed", "94A.DAT", fresh, 60, false},
+      {"one byte of its new bytes changed", "94A.DAT", fresh, 100, false},
+      {"its file cut shorter than both lengths", "94A.DAT", fresh.substr(0, 20), 0, false},
+      {"its file longer than both lengths", "94A.DAT", fresh + "more", 0, false},
+      {"its file named by a path", "SUB/94A.DAT", fresh, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHost(c.file, c.holds);
+    std::string journal = ForgedJournal(c.file, old, fresh);
+    if (c.flip != 0) journal[c.flip] ^= 0x20;
+    const std::string name = JournalName(c.file);  // beside C:'s root, where the listing finds it
+    WriteHost(name, journal);
+    host::StartFolder();
+    SearchNames("*.*", 0x37);
+    EXPECT_EQ(ReadHost(c.file), c.playedBack ? old : c.holds);
+    if (!c.playedBack) {
+      EXPECT_EQ(ReadHost(name), journal) << "the journal stays";
+    }
+    unlink(name.c_str());
+  }
+}
+
 TEST_F(PlantedFiles, AFileOfAnotherUserUnderANameARecordGivesIsNotRemoved) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
   // An ended run's temporary file is gone (its rename was made); another user, who may
@@ -113,26 +190,159 @@ TEST_F(PlantedFiles, AFileOfAnotherUserUnderANameARecordGivesIsNotRemoved) {
   EXPECT_EQ(HostNames(state_ + "/nameconv/pending"), Names{}) << "nothing of the program's is left to finish";
 }
 
-TEST_F(PlantedFiles, ARecordThatNamesFilesNotTheProgramsRemovesNothing) {
-  // An ended run's record, edited: its folder stays, its names become the user's files
-  // there and a path out of that folder.
-  std::string record = RecordOfAnEndedRun();
-  ASSERT_FALSE(record.empty());
-  unlink(("." + record.substr(0, record.size() - 4)).c_str());
-  std::string bytes = ReadHost(Pending(record));
-  size_t folderEnd = bytes.find('\0', 24);
-  ASSERT_NE(folderEnd, std::string::npos);
-  ASSERT_EQ(bytes.substr(24, folderEnd - 24), root_);
-  ASSERT_EQ(mkdir("docs", 0755), 0);
-  WriteHost("thesis.txt", "the user's thesis");
-  WriteHost("docs/notes.txt", "the user's notes");
-  bytes = bytes.substr(0, folderEnd + 1) + std::string("thesis.txt\0docs/notes.txt\0\0", 27);
-  WriteHost(Pending(record), bytes);
+// A record's bytes: the layout the program writes, with the folder, the inodes given to
+// its files and their names.
+std::string RecordBytes(const std::string& folder, uint64_t tempInode, uint64_t journalInode,
+                        const std::string& temp, const std::string& work, const std::string& journal) {
+  struct stat st = StatHost(folder);
+  std::string r("NCPEND2\n", 8);
+  Append<uint64_t>(r, st.st_dev);
+  Append<uint64_t>(r, st.st_ino);
+  Append<uint64_t>(r, tempInode);
+  Append<uint64_t>(r, journalInode);
+  for (const std::string* s : {&folder, &temp, &work, &journal}) r += *s + std::string(1, '\0');
+  return r;
+}
 
-  host::StartFolder();
-  EXPECT_EQ(ReadHost("thesis.txt"), "the user's thesis");
-  EXPECT_EQ(ReadHost("docs/notes.txt"), "the user's notes");
-  EXPECT_EQ(ReadHost("94A.DAT"), "the roster");
+TEST_F(PlantedFiles, ARecordThatNamesFilesNotTheProgramsRemovesNothing) {
+  // A record whose names are each on its own not of the program's kinds, even with the
+  // inode of the user's file in it (as someone who may look at the file could write):
+  // the name alone keeps the record from being acted on. A path out of the folder too.
+  ASSERT_EQ(mkdir("docs", 0755), 0);
+  const std::string thesis = "the user's thesis";
+  struct Case {
+    const char* what;
+    std::string temp, work, journal;
+  } cases[] = {
+      {"the temporary file's", "thesis.txt", ".nameconv-4242-1.jtmp", ""},
+      {"the journal being written's", ".nameconv-4242-1.tmp", "thesis.txt", ""},
+      {"the journal's", ".nameconv-4242-1.tmp", ".nameconv-4242-1.jtmp", "thesis.txt"},
+      {"a path", "docs/thesis.txt", ".nameconv-4242-1.jtmp", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHost("thesis.txt", thesis);
+    WriteHost("docs/thesis.txt", thesis);
+    uint64_t inode = StatHost(c.temp == "docs/thesis.txt" ? "docs/thesis.txt" : "thesis.txt").st_ino;
+    const std::string record = Pending("nameconv-4242-1.tmp.rec");
+    std::string out;
+    ASSERT_EQ(RunShell("mkdir -p '" + state_ + "/nameconv/pending'", out), 0);
+    WriteHost(record, RecordBytes(root_, inode, inode, c.temp, c.work, c.journal));
+    NotesSaid();
+    host::StartFolder();
+    EXPECT_EQ(ReadHost("thesis.txt"), thesis);
+    EXPECT_EQ(ReadHost("docs/thesis.txt"), thesis);
+    EXPECT_EQ(LstatHost(record).st_size > 0, true) << "the record stays";
+    EXPECT_NE(NotesSaid().find("names files that are not nameconv's"), std::string::npos);
+    unlink(record.c_str());
+  }
+}
+
+TEST_F(PlantedFiles, AFileUnderANameOfTheRecordThatIsNotTheFileItMadeIsKeptAndNamed) {
+  // The user's own file under a name like a temporary file's, and a record that names it:
+  // written by hand, left by an older version without inodes, or naming another inode.
+  const std::string mine = "the user's own file that only looks like a leftover";
+  const std::string name = ".nameconv-4242-1.tmp";
+  struct Case {
+    const char* what;
+    bool firstLayout;
+    uint64_t inode;
+  } cases[] = {
+      {"no inode", false, 0},
+      {"another inode", false, 1},
+      {"a record of the first layout", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHost(name, mine);
+    std::string bytes = RecordBytes(root_, c.inode, 0, name, ".nameconv-4242-1.jtmp", "");
+    if (c.firstLayout) bytes = std::string("NCPEND1\n", 8) + bytes.substr(8, 16) + bytes.substr(40);
+    std::string out;
+    ASSERT_EQ(RunShell("mkdir -p '" + state_ + "/nameconv/pending'", out), 0);
+    WriteHost(Pending("nameconv-4242-1.tmp.rec"), bytes);
+    NotesSaid();
+    host::StartFolder();
+    EXPECT_EQ(ReadHost(name), mine);
+    EXPECT_NE(NotesSaid().find("kept " + name + ": it has the name of a file an interrupted rewrite made"),
+              std::string::npos);
+  }
+}
+
+TEST_F(PlantedFiles, WhatAStateFolderNotTheUsersOwnHoldsIsNeitherWrittenNorRead) {
+  std::string why;
+  uid_t other = OtherUser(why);
+  if (other == 0) GTEST_SKIP() << why;
+  // A hard-linked roster needs a record for its rewrite in place.
+  const std::string roster = "the roster\r\n";
+  ASSERT_EQ(mkdir("rosters", 0755), 0);
+  WriteHost("rosters/94A.DAT", roster);
+  ASSERT_EQ(link("rosters/94A.DAT", "rosters/94B.DAT"), 0);
+  std::string out;
+  struct Case {
+    const char* what;
+    std::string script;  // makes the state folder, run in the test's folder
+    std::string reason;
+  } cases[] = {
+      {"another user's folder", "mkdir theirs && chown " + std::to_string(other) + " theirs", "belongs to another user"},
+      {"another user's link to the user's roster folder",
+       "ln -s '" + root_ + "/rosters' theirs && chown -h " + std::to_string(other) + " theirs",
+       "is a link of another user"},
+      {"a pending folder others may write", "mkdir -p theirs/nameconv/pending && chmod 0777 theirs/nameconv/pending",
+       "others may write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunShell("rm -rf theirs", out);
+    ASSERT_EQ(RunShell(c.script + " 2>&1", out), 0) << out;
+    setenv("XDG_STATE_HOME", (root_ + "/theirs").c_str(), 1);
+    // Through the link the roster folder itself is seen, where the refused rewrite's
+    // temporary file came and went: there, only its names are compared.
+    bool throughLink = S_ISLNK(LstatHost("theirs").st_mode);
+    std::string before = throughLink ? "" : Snapshot(root_ + "/theirs/");
+    NotesSaid();
+    host::StartFolder();
+    EXPECT_EQ(RewriteDos("C:\\ROSTERS\\94A.DAT", "new bytes\r\n"), 5);
+    EXPECT_EQ(ReadHost("rosters/94A.DAT"), roster);
+    EXPECT_EQ(throughLink ? "" : Snapshot(root_ + "/theirs/"), before) << "nothing written there";
+    EXPECT_EQ(HostNames("rosters"), (Names{"94A.DAT", "94B.DAT"})) << "no record or journal beside the roster";
+    std::string said = NotesSaid();
+    EXPECT_NE(said.find("the state folder that would keep the record of that for a later start is not used"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+  }
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
+}
+
+TEST_F(PlantedFiles, NoRecordOfAnotherUserOrThatIsNoFileIsRead) {
+  // A FIFO would hang a blocking open, a device would be read without end; a record of
+  // another user's was not written by this user's runs.
+  std::string why;
+  uid_t other = OtherUser(why);
+  const std::string pending = state_ + "/nameconv/pending";
+  std::string out;
+  ASSERT_EQ(RunShell("mkdir -p '" + pending + "' && mkfifo '" + pending + "/nameconv-1-1.tmp.rec'", out), 0) << out;
+  const std::string theirs = RecordBytes(root_, 0, 0, ".nameconv-4242-1.tmp", ".nameconv-4242-1.jtmp", "");
+  if (other != 0) {
+    WriteHost(pending + "/nameconv-4242-1.tmp.rec", theirs);
+    ASSERT_EQ(chown((pending + "/nameconv-4242-1.tmp.rec").c_str(), other, other), 0);
+  } else {
+    std::printf("the case of another user's record is left out: %s\n", why.c_str());
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(10);
+    host::StartFolder();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the start did not hang on the FIFO";
+  EXPECT_TRUE(S_ISFIFO(LstatHost(pending + "/nameconv-1-1.tmp.rec").st_mode));
+  unlink((pending + "/nameconv-1-1.tmp.rec").c_str());  // the fixture's own start at the end would meet it too
+  if (other != 0) {
+    EXPECT_EQ(ReadHost(pending + "/nameconv-4242-1.tmp.rec"), theirs);
+  }
 }
 
 TEST_F(PlantedFiles, AFileInThePendingFolderThatIsNoRecordIsLeftAlone) {

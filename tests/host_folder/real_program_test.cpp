@@ -59,11 +59,11 @@ void ConvertFirstRoster(PtySession& s) {
 }
 
 // The next run: the year, then Esc in the picker (which has listed the folder), Enter.
-void ListAndLeave(const std::string& folder, const std::string& state) {
+void ListAndLeave(const std::string& folder, const std::string& state, const std::string& home = "/tmp") {
   PtySession s(25, 80);
   PtySession::Options o;
   o.Folder = folder;
-  o.Environment = {"XDG_STATE_HOME=" + state};
+  o.Environment = {"XDG_STATE_HOME=" + state, "HOME=" + home};
   ASSERT_TRUE(s.Start(kProgram, {}, o));
   ASSERT_TRUE(s.WaitForText(3, "Type the two digit year"));
   s.Type("94");
@@ -196,6 +196,59 @@ TEST_F(RealProgram, AJournalKeptOverAnotherProgramsBytesIsSaidOnTheTerminal) {
   EXPECT_NE(dump.find("SUB/94A.DAT was changed by another"), std::string::npos) << dump;
   EXPECT_EQ(ReadHost("SUB/94A.DAT"), theirs) << "the other program's bytes stay";
   EXPECT_EQ(Leftovers("SUB").size(), 1u) << "the journal stays; the temporary file is gone";
+}
+
+// Every name below a folder with its type, mode, owner, size, times of change and bytes.
+std::string Snapshot(const std::string& folder) {
+  std::string out;
+  RunShell("cd '" + folder + "' && find . -printf '%p %y %m %U %s %T@ %C@\\n' | sort && "
+           "find . -type f -exec md5sum {} + | sort",
+           out);
+  return out;
+}
+
+TEST_F(RealProgram, AStartWritesNothingWhereItNeedsNoRecordAndNeverMakesHome) {
+  // A plain start (Esc in the picker) and a dry run need no record at all; a conversion
+  // by rename needs one, but $HOME is not made for it when it is missing.
+  WriteHost("94A.DAT", Roster());
+  ASSERT_EQ(mkdir("home", 0700), 0);
+  const std::string home = root_ + "/home", missing = root_ + "/no-home";
+  ListAndLeave(root_, "", home);  // an empty XDG_STATE_HOME is no state folder: $HOME is the base
+  EXPECT_EQ(HostNames("home"), Names{}) << "Esc in the picker";
+  std::string out;
+  const std::string program = std::string(kProgram) + " --year=94 ";
+  ASSERT_EQ(RunShell("env -u XDG_STATE_HOME HOME='" + home + "' " + program + "--dry-run . 2>&1", out), 0) << out;
+  EXPECT_EQ(HostNames("home"), Names{}) << "a dry run: " << out;
+  ASSERT_EQ(RunShell("env -u XDG_STATE_HOME HOME='" + missing + "' " + program + ". 2>&1", out), 0) << out;
+  EXPECT_EQ(out.rfind("94A.DAT: converted, ", 0), 0u) << out;
+  EXPECT_NE(access(missing.c_str(), F_OK), 0) << "a missing $HOME is not made";
+}
+
+TEST_F(RealProgram, ADryRunChangesNothingAnywhereAndSaysWhatAStartWouldFinish) {
+  std::string out;
+  if (RunShell("strace -V", out) != 0) GTEST_SKIP() << "no strace here";
+  // A hard-linked roster in SUB, its rewrite in place killed before the cut to length:
+  // a journal to play back, a temporary file to remove and their record.
+  ASSERT_EQ(mkdir("SUB", 0755), 0);
+  WriteHost("SUB/94A.DAT", Roster());
+  ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
+  WriteHost("new.bin", Roster().substr(0, 3000));
+  RunShell("exec env ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ftruncate "
+           "-e inject=ftruncate:signal=SIGKILL:when=1 " + BinaryFolder() + "/rewrite_driver rewrite 'C:\\SUB\\94A.DAT' new.bin",
+           out);
+  ASSERT_EQ(Leftovers("SUB").size(), 2u) << "a journal and a temporary file";
+  const std::string before = Snapshot(root_) + Snapshot(state_);
+  for (const char* folder : {"SUB", "."}) {  // in the roster's own folder, and elsewhere
+    SCOPED_TRACE(folder);
+    RunShell("cd '" + root_ + "/" + folder + "' && " + kProgram + " --year=94 --dry-run . 2>&1", out);
+    EXPECT_EQ(Snapshot(root_) + Snapshot(state_), before) << out;
+    EXPECT_NE(out.find("dry run: a real start would put the bytes of"), std::string::npos) << out;
+    EXPECT_NE(out.find("dry run: a real start would remove this file"), std::string::npos) << out;
+  }
+  // What it said is what a start does.
+  RunShell("cd SUB && " + BinaryFolder() + "/rewrite_driver check 'C:\\94B.DAT'", out);
+  EXPECT_TRUE(ReadHost("SUB/94A.DAT") == Roster());
+  EXPECT_EQ(Leftovers("SUB"), Names{});
 }
 
 // The system calls of the rewrite in a trace of the program: from the first call of

@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/host/folder/folder_control.h"
+#include "platform/host/folder/user_notes.h"
+#include "tests/folder_contract/journal_bytes.h"
 #include "platform/host/host.h"
 #include "tests/host_folder/folder_fixture.h"
 
@@ -21,6 +24,89 @@ namespace {
 using Names = std::vector<std::string>;
 
 class Rewrite : public FolderTest {};
+
+// What the folder would tell the user at the program's end.
+std::string NotesSaid() {
+  testing::internal::CaptureStderr();
+  folder::WriteUserNotes();
+  return testing::internal::GetCapturedStderr();
+}
+
+// A journal of the file (name in folder) in the shared layout, beside it.
+void PlantJournal(const std::string& folder, const std::string& file, const std::string& old,
+                  const std::string& fresh, bool damaged) {
+  struct stat st = StatHost(folder + "/" + file);
+  std::string j = folder_contract::JournalBytes(st.st_dev, st.st_ino, file, old, fresh, damaged ? 1 : 0);
+  char name[64];
+  std::snprintf(name, sizeof name, ".nameconv-%llx.jnl", static_cast<unsigned long long>(st.st_ino));
+  WriteHost(folder + "/" + name, j);
+}
+
+TEST_F(Rewrite, EachCauseOfARefusalHasItsOwnValueAndWords) {
+  // A hard-linked roster, rewritten in place, meets each cause; each refusal says its
+  // own cause, not "read-only or access denied".
+  using rewrite::RefusalCause;
+  const std::string roster = "the roster\r\n";
+  struct Case {
+    const char* what;
+    bool needsUser;  // root writes where the case needs the system to refuse
+    std::function<void()> setUp;
+    uint16_t error;
+    RefusalCause cause;
+    const char* words;
+  } cases[] = {
+      {"a journal kept beside it", false,
+       [&] { PlantJournal("SUB", "94A.DAT", "old", "new!", false); }, 5, RefusalCause::kJournalKept,
+       "a journal of an interrupted rewrite is kept beside it"},
+      {"a damaged journal beside it", false,
+       [&] { PlantJournal("SUB", "94A.DAT", "old", roster, true); }, 32, RefusalCause::kJournalKept,
+       "a damaged journal"},
+      {"another program's change after the read", false,
+       [&] {
+         uint16_t error;
+         ReadDos("C:\\SUB\\94A.DAT", error);
+         WriteHost("SUB/94A.DAT", "saved by the game\r\n");
+       },
+       5, RefusalCause::kChangedByAnotherProgram, "another program changed it after it was read"},
+      {"no state folder", false,
+       [&] {
+         unsetenv("XDG_STATE_HOME");
+         unsetenv("HOME");
+       },
+       5, RefusalCause::kNoStateFolder, "no record of that could be kept in a state folder"},
+      {"a state folder that cannot be written", true,
+       [&] {
+         std::string out;
+         RunShell("mkdir -p '" + state_ + "/nameconv/pending' && chmod 0500 '" + state_ + "/nameconv/pending'", out);
+       },
+       5, RefusalCause::kNoStateFolder, "the state folder cannot be written"},
+      {"a folder that cannot be written", true, [&] { chmod("SUB", 0555); }, 5, RefusalCause::kFolderNotWritable,
+       "its folder cannot be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsUser && geteuid() == 0) {
+      std::printf("left out as root, who may write anyway: %s\n", c.what);
+      continue;
+    }
+    std::string out;
+    RunShell("chmod -R u+rwx SUB '" + state_ + "' 2>/dev/null; rm -rf SUB '" + state_ + "/nameconv'; mkdir SUB", out);
+    WriteHost("SUB/94A.DAT", roster);
+    ASSERT_EQ(link("SUB/94A.DAT", "SUB/94B.DAT"), 0);
+    setenv("XDG_STATE_HOME", state_.c_str(), 1);
+    host::StartFolder();
+    NotesSaid();
+    c.setUp();
+    std::string before = ReadHost("SUB/94A.DAT");
+    EXPECT_EQ(RewriteDos("C:\\SUB\\94A.DAT", "the converted roster\r\n"), c.error);
+    EXPECT_EQ(ReadHost("SUB/94A.DAT"), before);
+    EXPECT_EQ(folder::LastRefusal(), c.cause);
+    std::string said = NotesSaid();
+    EXPECT_NE(said.find(c.words), std::string::npos) << said;
+    chmod("SUB", 0755);
+  }
+  setenv("XDG_STATE_HOME", state_.c_str(), 1);
+}
 
 TEST_F(Rewrite, TheNewContentReplacesTheOldOnlyAtCloseAndNothingIsLeftBeside) {
   WriteHost("94A.DAT", "old content");

@@ -16,7 +16,7 @@ target_compile_options(gtest_main PRIVATE -Wno-error)
 # Static, so that the test programs need no DLL beside them under wine.
 link_libraries(-static)
 
-set(NAMECONV_CROSS_TEST_FOLDERS app picker platform runtime screen whole_run windows)
+set(NAMECONV_CROSS_TEST_FOLDERS app folder_contract picker platform runtime screen whole_run windows)
 
 function(gtest_discover_tests target)
   add_test(NAME ${target} COMMAND ${target})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/folder_contract/journal_bytes.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
 #include "tests/windows/folder_fixture.h"
@@ -98,20 +99,25 @@ TEST(WindowsRewrite, AFileWithSeveralHardLinksIsRewrittenInPlaceBehindAJournal) 
   EXPECT_GT(o.Old, 0u);
 }
 
+// A journal in the shared layout for the file, with its checksum.
+std::string JournalFor(const ScratchDrive& d, const std::string& name, const std::string& old,
+                       const std::string& fresh) {
+  winfolder::FileStamp stamp;
+  EXPECT_TRUE(winfolder::StampOf(d.Host(name), stamp));
+  return folder_contract::JournalBytes(stamp.Volume, stamp.Index, name, old, fresh);
+}
+
 TEST(WindowsRewrite, AJournalLeftByARewriteCutShortIsPlayedBackAtTheNextOpen) {
   ScratchDrive d;
   if (!SupportsHardLinks(d)) GTEST_SKIP() << "this file system makes no hard links";
   d.Write("94alpha.dat", kOld);
   ASSERT_TRUE(CreateHardLinkW(d.Host("other.dat").c_str(), d.Host("94alpha.dat").c_str(), nullptr));
   // What a run cut short while it wrote the file in place leaves: the journal whole
-  // (it is renamed into place only once flushed) and the file half new.
+  // (it is named only once flushed) and the file half new. A file that only has the
+  // name of a journal being written is the user's, and stays.
   d.Write("94alpha.dat", kNew.substr(0, 20) + kOld.substr(20));
-  std::string journal = std::string("NCJOUR1\0", 8);
-  uint64_t length = kOld.size();
-  journal.append(reinterpret_cast<const char*>(&length), 8);
-  journal += kOld;
-  d.Write("94alpha.dat.ncj", journal);
-  d.Write("94alpha.dat.ncj.tmp", "a journal never finished");
+  d.Write("94alpha.dat.ncj", JournalFor(d, "94alpha.dat", kOld, kNew));
+  d.Write("94alpha.dat.ncj.tmp", "the user's own file");
   uint16_t handle, done;
   ASSERT_EQ(machine::OpenFile("94ALPHA.DAT", 0, handle), 0);
   char buffer[200];
@@ -119,7 +125,23 @@ TEST(WindowsRewrite, AJournalLeftByARewriteCutShortIsPlayedBackAtTheNextOpen) {
   EXPECT_EQ(std::string(buffer, done), kOld);
   machine::CloseFile(handle);
   EXPECT_EQ(d.Read("other.dat"), kOld) << "played back in place: still one file";
-  EXPECT_EQ(d.Names(), (std::vector<std::string>{"94alpha.dat", "other.dat"}));
+  EXPECT_EQ(d.Names(), (std::vector<std::string>{"94alpha.dat", "94alpha.dat.ncj.tmp", "other.dat"}));
+}
+
+TEST(WindowsRewrite, AJournalOfTheFirstLayoutIsKeptAndItsFileNotUsed) {
+  // Without a checksum or its file's identity, nothing shows that the file still holds
+  // what that rewrite left: it may be the only copy of the old bytes.
+  ScratchDrive d;
+  d.Write("94alpha.dat", "saved by the game since\r\n");
+  std::string journal = std::string("NCJOUR1\0", 8);
+  uint64_t length = kOld.size();
+  journal.append(reinterpret_cast<const char*>(&length), 8);
+  journal += kOld;
+  d.Write("94alpha.dat.ncj", journal);
+  uint16_t handle;
+  EXPECT_EQ(machine::OpenFile("94ALPHA.DAT", 0, handle), 32);
+  EXPECT_EQ(d.Read("94alpha.dat"), "saved by the game since\r\n");
+  EXPECT_EQ(d.Read("94alpha.dat.ncj"), journal);
 }
 
 TEST(WindowsRewrite, AnAbandonedRewriteRemovesItsTemporaryFile) {
@@ -133,14 +155,6 @@ TEST(WindowsRewrite, AnAbandonedRewriteRemovesItsTemporaryFile) {
   EXPECT_EQ(d.Names(), (std::vector<std::string>{"94alpha.dat"}));
   EXPECT_EQ(d.Read("94alpha.dat"), kOld);
   EXPECT_EQ(machine::CloseFile(handle), 6) << "the handle went with it";
-}
-
-TEST(WindowsRewrite, TemporaryFilesOfRunsThatAreGoneAreRemovedByTheNextRewrite) {
-  ScratchDrive d;
-  d.Write("94alpha.dat", kOld);
-  d.Write("nameconv-4000000000-1.tmp", "left by a run killed at the wrong moment");
-  ASSERT_EQ(Rewrite("94ALPHA.DAT", kNew), 0);
-  EXPECT_EQ(d.Names(), (std::vector<std::string>{"94alpha.dat"}));
 }
 
 }  // namespace

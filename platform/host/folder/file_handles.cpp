@@ -102,6 +102,7 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
     // cannot be undone yet, keeps the file from being used.
     if (!PlayBackJournalOf(realFd, st.st_ino)) {
       close(realFd);
+      SetRefusal(rewrite::RefusalCause::kJournalKept);
       return kSharingViolation;
     }
     int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
@@ -140,11 +141,12 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
     struct stat st;
     if (fstatat(realFd, realName, &st, 0) == 0 && !PlayBackJournalOf(realFd, st.st_ino)) {
       close(realFd);
+      SetRefusal(rewrite::RefusalCause::kJournalKept);
       return kSharingViolation;
     }
     if (ChangedSinceRead(st)) {
       uint16_t refused =
-          RefuseRewrite(realFd, realName, "another program changed it after it was read; it stays as that program left it");
+          RefuseRewrite(realFd, realName, rewrite::RefusalCause::kChangedByAnotherProgram);
       close(realFd);
       return refused;
     }

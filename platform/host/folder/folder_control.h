@@ -8,6 +8,11 @@ namespace host {
 void SetHeapBudget(uint32_t bytes);
 uint32_t HeapInUse();
 
+// A dry run: from now on the folder half writes nothing anywhere (no state folder, no
+// record, no journal played back, no leftover removed) and says what a real start
+// would finish or undo. Set before StartFolder.
+void SetDryRun(bool dry);
+
 // File handles 5 and up that are open now.
 int OpenFileHandles();
 

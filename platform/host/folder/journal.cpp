@@ -11,59 +11,25 @@
 #include <cstring>
 
 #include "platform/host/folder/dos_errors.h"
+#include "platform/host/folder/file_io.h"
+#include "platform/host/folder/dry_run.h"
+#include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
+#include "platform/shared/rewrite_journal.h"
 
 namespace folder {
 
 namespace {
 
-// Layout: magic, device, inode, old length, new length (8 bytes each), name length (4),
-// the file's name, its old bytes, its new bytes, then an FNV-1a checksum of everything
-// before. A journal whose rewrite is complete but that could not be removed has its
-// magic overwritten with kDoneMagic.
-constexpr char kMagic[8] = {'N', 'C', 'J', 'R', 'N', 'L', '2', '\n'};
-constexpr char kDoneMagic[8] = {'N', 'C', 'J', 'D', 'O', 'N', 'E', '\n'};
-constexpr size_t kFixedHeader = 8 + 8 + 8 + 8 + 8 + 4;
+using rewrite::Checksum;
+using rewrite::HeadReading;
+using rewrite::JournalHead;
+using rewrite::kChecksumStart;
+using rewrite::kJournalFixedHeader;
 
 constexpr size_t kPiece = 16 * 1024;
 char copyBuffer[64 * 1024];
 char fileBytes[kPiece], oldBytes[kPiece], newBytes[kPiece];
-
-uint64_t Checksum(uint64_t h, const char* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-  return h;
-}
-constexpr uint64_t kChecksumStart = 14695981039346656037ull;
-
-bool WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0) return false;
-    if (w == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool PreadAll(int fd, char* bytes, size_t n, off_t at) {
-  while (n > 0) {
-    ssize_t r = pread(fd, bytes, n, at);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;  // shorter than it said
-      return false;
-    }
-    bytes += r;
-    n -= static_cast<size_t>(r);
-    at += r;
-  }
-  return true;
-}
 
 // Copies length bytes of from (at 0) to the end of to, adding them to the checksum.
 bool CopyInto(int to, int from, uint64_t length, uint64_t& sum) {
@@ -76,79 +42,41 @@ bool CopyInto(int to, int from, uint64_t length, uint64_t& sum) {
   return true;
 }
 
-// Moves a finished file from its temporary name to name without replacing anything.
-int RenameNoReplace(int folderFd, const char* from, const char* to) {
-  if (renameat2(folderFd, from, folderFd, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (linkat(folderFd, from, folderFd, to, 0) != 0) return -1;
-  unlinkat(folderFd, from, 0);
-  return 0;
-}
-
-struct JournalHead {
-  uint64_t Device, Inode, OldLength, NewLength;
-  uint32_t NameLength;
-  char Name[256];
-  off_t OldAt() const { return static_cast<off_t>(kFixedHeader + NameLength); }
-  off_t NewAt() const { return OldAt() + static_cast<off_t>(OldLength); }
-};
-
-enum Reading { kOurs, kNotOurs, kDone, kDamaged, kUnreadable };
-
-Reading ReadJournal(int fd, off_t size, JournalHead& h) {
-  char fixed[kFixedHeader];
-  if (size < 8) return kNotOurs;
-  if (!PreadAll(fd, fixed, size < static_cast<off_t>(kFixedHeader) ? 8 : kFixedHeader, 0)) return kUnreadable;
-  if (std::memcmp(fixed, kDoneMagic, 8) == 0) return kDone;
-  if (std::memcmp(fixed, kMagic, 8) != 0) return kNotOurs;
-  if (size < static_cast<off_t>(kFixedHeader)) return kDamaged;
-  std::memcpy(&h.Device, fixed + 8, 8);
-  std::memcpy(&h.Inode, fixed + 16, 8);
-  std::memcpy(&h.OldLength, fixed + 24, 8);
-  std::memcpy(&h.NewLength, fixed + 32, 8);
-  std::memcpy(&h.NameLength, fixed + 40, 4);
-  if (h.NameLength < 1 || h.NameLength > 255 || h.OldLength > (1ull << 40) || h.NewLength > (1ull << 40) ||
-      static_cast<uint64_t>(size) != kFixedHeader + h.NameLength + h.OldLength + h.NewLength + 8)
-    return kDamaged;
-  if (!PreadAll(fd, h.Name, h.NameLength, kFixedHeader)) return kUnreadable;
-  h.Name[h.NameLength] = '\0';
-  if (std::memchr(h.Name, '/', h.NameLength) || std::memchr(h.Name, '\0', h.NameLength)) return kDamaged;
-  uint64_t sum = Checksum(kChecksumStart, fixed, kFixedHeader);
-  sum = Checksum(sum, h.Name, h.NameLength);
-  uint64_t body = h.OldLength + h.NewLength;
-  for (uint64_t at = 0; at < body;) {
-    size_t n = body - at < sizeof copyBuffer ? static_cast<size_t>(body - at) : sizeof copyBuffer;
-    if (!PreadAll(fd, copyBuffer, n, h.OldAt() + static_cast<off_t>(at))) return kUnreadable;
+// The journal's header, and whether its checksum matches; false when it cannot be read.
+bool ReadJournal(int fd, off_t size, JournalHead& h, HeadReading& head, bool& checksumMatches) {
+  char start[kJournalFixedHeader + rewrite::kJournalNameMax];
+  size_t want = static_cast<uint64_t>(size) < sizeof start ? static_cast<size_t>(size) : sizeof start;
+  checksumMatches = false;
+  if (!PreadAll(fd, start, want, 0)) return false;
+  head = rewrite::ParseJournalHead(start, want, static_cast<uint64_t>(size), h);
+  if (head != HeadReading::kOurs) return true;
+  uint64_t sum = kChecksumStart;
+  for (uint64_t at = 0; at < h.SumAt();) {
+    size_t n = h.SumAt() - at < sizeof copyBuffer ? static_cast<size_t>(h.SumAt() - at) : sizeof copyBuffer;
+    if (!PreadAll(fd, copyBuffer, n, static_cast<off_t>(at))) return false;
     sum = Checksum(sum, copyBuffer, n);
     at += n;
   }
   uint64_t stored = 0;
-  if (!PreadAll(fd, reinterpret_cast<char*>(&stored), 8, h.NewAt() + static_cast<off_t>(h.NewLength)))
-    return kUnreadable;
-  return stored == sum ? kOurs : kDamaged;
+  if (!PreadAll(fd, reinterpret_cast<char*>(&stored), 8, static_cast<off_t>(h.SumAt()))) return false;
+  checksumMatches = stored == sum;
+  return true;
 }
 
 enum Match { kLeftByIt, kChangedSince, kMatchUnreadable };
 
 // Whether the file holds what the rewrite, or the putting back of its old bytes, could
-// have left: both write from the start on, so every byte is the old one or the new one
-// at its place (zero past the old end while a growing file is lengthened first), and
-// the length lies between the old and the new one. Another program's bytes are not.
+// have left (rewrite_journal.h). Another program's bytes are not.
 Match LeftByTheRewrite(int journalFd, const JournalHead& h, int target, uint64_t size) {
-  uint64_t shorter = h.OldLength < h.NewLength ? h.OldLength : h.NewLength;
-  uint64_t longer = h.OldLength > h.NewLength ? h.OldLength : h.NewLength;
-  if (size < shorter || size > longer) return kChangedSince;
+  if (!rewrite::LengthLeftByRewrite(h, size)) return kChangedSince;
   for (uint64_t at = 0; at < size;) {
     size_t n = size - at < kPiece ? static_cast<size_t>(size - at) : kPiece;
     if (!PreadAll(target, fileBytes, n, static_cast<off_t>(at))) return kMatchUnreadable;
     size_t oldN = at >= h.OldLength ? 0 : h.OldLength - at < n ? static_cast<size_t>(h.OldLength - at) : n;
     size_t newN = at >= h.NewLength ? 0 : h.NewLength - at < n ? static_cast<size_t>(h.NewLength - at) : n;
-    if (oldN && !PreadAll(journalFd, oldBytes, oldN, h.OldAt() + static_cast<off_t>(at))) return kMatchUnreadable;
-    if (newN && !PreadAll(journalFd, newBytes, newN, h.NewAt() + static_cast<off_t>(at))) return kMatchUnreadable;
-    for (size_t i = 0; i < n; ++i) {
-      char old = i < oldN ? oldBytes[i] : '\0';
-      if (fileBytes[i] != old && !(i < newN && fileBytes[i] == newBytes[i])) return kChangedSince;
-    }
+    if (oldN && !PreadAll(journalFd, oldBytes, oldN, static_cast<off_t>(h.OldAt() + at))) return kMatchUnreadable;
+    if (newN && !PreadAll(journalFd, newBytes, newN, static_cast<off_t>(h.NewAt() + at))) return kMatchUnreadable;
+    if (!rewrite::PieceLeftByRewrite(fileBytes, n, oldBytes, oldN, newBytes, newN)) return kChangedSince;
     at += n;
   }
   return kLeftByIt;
@@ -163,7 +91,8 @@ void NoteKept(int folderFd, const char* journalName, const char* why) {
 
 enum Outcome { kGone, kKept, kBlocking };
 
-Outcome PlayBack(int folderFd, const char* journalName) {
+// expectedInode: the journal's inode as its record gives it; 0 when no record names it.
+Outcome PlayBack(int folderFd, const char* journalName, uint64_t expectedInode) {
   if (journalName[0] == '\0') return kGone;
   int fd = openat(folderFd, journalName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -187,63 +116,86 @@ Outcome PlayBack(int folderFd, const char* journalName) {
              "not used while it is there");
     return kBlocking;
   }
+  if (expectedInode != 0 && js.st_ino != expectedInode) {
+    close(fd);
+    NoteKept(folderFd, journalName,
+             "it has the name of the journal that an interrupted rewrite made, but is not that file; it is not played "
+             "back");
+    return kKept;
+  }
   if (js.st_nlink == 0 || fstatat(folderFd, journalName, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
       named.st_ino != js.st_ino || named.st_dev != js.st_dev) {
     close(fd);  // another run played it back while this one waited for it
     return kGone;
   }
   JournalHead h;
+  rewrite::JournalFacts facts = {};
+  facts.UsersOwn = true;  // checked above, with its own note
+  facts.Readable = ReadJournal(fd, js.st_size, h, facts.Head, facts.ChecksumMatches);
+  char file[400] = "";
+  int target = -1;
+  if (facts.Readable && facts.Head == HeadReading::kOurs && facts.ChecksumMatches) {
+    DescribePath(folderFd, h.Name, file, sizeof file);
+    target = openat(folderFd, h.Name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat ts;
+    facts.FileThere = target >= 0 || errno != ENOENT;
+    if (target < 0 || fstat(target, &ts) != 0) {
+      facts.Readable = !facts.FileThere;  // there, but it cannot be opened now
+    } else {
+      facts.SameFile = S_ISREG(ts.st_mode) && ts.st_dev == h.Device && ts.st_ino == h.Inode;
+      Match m = facts.SameFile ? LeftByTheRewrite(fd, h, target, static_cast<uint64_t>(ts.st_size)) : kChangedSince;
+      facts.Readable = m != kMatchUnreadable;
+      facts.LeftByRewrite = m == kLeftByIt;
+    }
+  }
   Outcome outcome = kBlocking;
   char why[1000];
   why[0] = '\0';
-  switch (ReadJournal(fd, js.st_size, h)) {
-    case kNotOurs:
-      outcome = kKept;  // a file of the user's under a name like ours
-      break;
-    case kDone:
+  switch (rewrite::DecideRecovery(facts)) {
+    case rewrite::Recovery::kRemove:
       outcome = kGone;
+      if (WritesNothing) std::snprintf(why, sizeof why, "dry run: a real start would remove this finished journal");
       break;
-    case kDamaged:
-      std::snprintf(why, sizeof why, "a damaged journal of an interrupted rewrite (it may hold a file's only old bytes)");
-      break;
-    case kUnreadable:
-      std::snprintf(why, sizeof why, "the journal of an interrupted rewrite cannot be read now");
-      break;
-    case kOurs: {
-      char file[400];
-      DescribePath(folderFd, h.Name, file, sizeof file);
-      int target = openat(folderFd, h.Name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      struct stat ts;
-      if (target < 0 && errno == ENOENT) {
-        outcome = kKept;
+    case rewrite::Recovery::kKeep:
+      outcome = kKept;
+      if (facts.Head != HeadReading::kOurs) break;  // a file of the user's under a name like ours
+      if (!facts.FileThere)
         std::snprintf(why, sizeof why, "%s is gone; this journal holds its bytes from before an interrupted rewrite",
                       file);
-      } else if (target < 0 || fstat(target, &ts) != 0) {
-        std::snprintf(why, sizeof why, "%s cannot be written back now; this journal holds its old bytes", file);
-      } else if (!S_ISREG(ts.st_mode) || ts.st_dev != h.Device || ts.st_ino != h.Inode) {
-        outcome = kKept;
+      else if (!facts.SameFile)
         std::snprintf(why, sizeof why, "%s was replaced since an interrupted rewrite; this journal holds its old bytes",
                       file);
-      } else {
-        Match m = LeftByTheRewrite(fd, h, target, static_cast<uint64_t>(ts.st_size));
-        if (m == kChangedSince) {
-          outcome = kKept;
-          std::snprintf(why, sizeof why,
-                        "%s was changed by another program since an interrupted rewrite; it stays as it is, and this "
-                        "journal holds its bytes from before that rewrite",
-                        file);
-        } else if (m == kLeftByIt && RestoreFromJournal(fd, h.OldAt(), h.OldLength, target, copyBuffer,
-                                                        sizeof copyBuffer)) {
-          outcome = kGone;
-        } else {
-          std::snprintf(why, sizeof why, "%s cannot be written back now; this journal holds its old bytes", file);
-        }
-      }
-      if (target >= 0) close(target);
+      else
+        std::snprintf(why, sizeof why,
+                      "%s was changed by another program since an interrupted rewrite; it stays as it is, and this "
+                      "journal holds its bytes from before that rewrite",
+                      file);
       break;
-    }
+    case rewrite::Recovery::kKeepAndBlock:
+      if (!facts.Readable && file[0])
+        std::snprintf(why, sizeof why, "%s cannot be written back now; this journal holds its old bytes", file);
+      else if (!facts.Readable)
+        std::snprintf(why, sizeof why, "the journal of an interrupted rewrite cannot be read now");
+      else
+        std::snprintf(why, sizeof why,
+                      "a damaged journal of an interrupted rewrite (it may hold a file's only old bytes)");
+      break;
+    case rewrite::Recovery::kPlayBack:
+      if (WritesNothing) {
+        std::snprintf(why, sizeof why,
+                      "dry run: a real start would put the bytes of %s back from before an interrupted rewrite", file);
+      } else if (RestoreFromJournal(fd, static_cast<off_t>(h.OldAt()), h.OldLength, target, copyBuffer,
+                                    sizeof copyBuffer)) {
+        outcome = kGone;
+      } else {
+        std::snprintf(why, sizeof why, "%s cannot be written back now; this journal holds its old bytes", file);
+      }
+      break;
   }
-  if (outcome == kGone && unlinkat(folderFd, journalName, 0) == 0) {
+  if (target >= 0) close(target);
+  if (WritesNothing) {
+    if (outcome == kGone) outcome = kBlocking;  // not removed: its file is not used in this run
+  } else if (outcome == kGone && unlinkat(folderFd, journalName, 0) == 0) {
     fsync(folderFd);
   } else if (outcome == kGone) {
     outcome = kBlocking;
@@ -269,23 +221,20 @@ uint16_t WriteJournal(Replacement& r) {
   struct stat target, fresh;
   if (fstat(r.TargetFd, &target) != 0 || fstat(r.TempFd, &fresh) != 0) return DosErrorFromErrno(errno);
   // Its lock is held until the end: no other run plays back a live journal.
-  int fd = openat(r.FolderFd, r.JournalWorkName, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = CreateRunFile(r.FolderFd, r.JournalWorkName, r.Record, kPendingJournal);
   if (fd < 0) return DosErrorFromErrno(errno);
-  flock(fd, LOCK_EX);
   r.JournalFd = fd;
 
-  char header[kFixedHeader + 256];
-  uint64_t device = target.st_dev, inode = target.st_ino;
-  uint64_t oldLength = static_cast<uint64_t>(target.st_size), newLength = static_cast<uint64_t>(fresh.st_size);
-  uint32_t nameLength = static_cast<uint32_t>(std::strlen(r.TargetName));
-  std::memcpy(header, kMagic, 8);
-  std::memcpy(header + 8, &device, 8);
-  std::memcpy(header + 16, &inode, 8);
-  std::memcpy(header + 24, &oldLength, 8);
-  std::memcpy(header + 32, &newLength, 8);
-  std::memcpy(header + 40, &nameLength, 4);
-  std::memcpy(header + kFixedHeader, r.TargetName, nameLength);
-  size_t headerLength = kFixedHeader + nameLength;
+  char header[kJournalFixedHeader + rewrite::kJournalNameMax];
+  JournalHead head;
+  head.Device = target.st_dev;
+  head.Inode = target.st_ino;
+  head.OldLength = static_cast<uint64_t>(target.st_size);
+  head.NewLength = static_cast<uint64_t>(fresh.st_size);
+  head.NameLength = static_cast<uint32_t>(std::strlen(r.TargetName));
+  std::memcpy(head.Name, r.TargetName, head.NameLength + 1);
+  size_t headerLength = rewrite::EncodeJournalHead(head, header);
+  uint64_t oldLength = head.OldLength, newLength = head.NewLength;
 
   uint64_t sum = Checksum(kChecksumStart, header, headerLength);
   bool ok = WriteAll(fd, header, headerLength) && CopyInto(fd, r.TargetFd, oldLength, sum) &&
@@ -309,7 +258,9 @@ uint16_t WriteJournal(Replacement& r) {
     }
   }
   if (!ok) {
-    uint16_t e = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+    // A journal of this file under its name already: one kept from an interrupted rewrite.
+    uint16_t e = errno == EEXIST ? RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kJournalKept)
+                                 : DosErrorFromErrno(errno);
     unlinkat(r.FolderFd, r.JournalWorkName, 0);
     close(fd);
     r.JournalFd = -1;
@@ -345,17 +296,19 @@ bool RestoreFromJournal(int journalFd, off_t data, uint64_t length, int targetFd
 }
 
 bool MarkJournalDone(int journalFd) {
-  return pwrite(journalFd, kDoneMagic, 8, 0) == 8 && fsync(journalFd) == 0;
+  return pwrite(journalFd, rewrite::kJournalDoneMagic, 8, 0) == 8 && fsync(journalFd) == 0;
 }
 
-bool PlayBackJournal(int folderFd, const char* journalName) { return PlayBack(folderFd, journalName) == kGone; }
+bool PlayBackJournal(int folderFd, const char* journalName, uint64_t expectedInode) {
+  return PlayBack(folderFd, journalName, expectedInode) == kGone;
+}
 
 bool PlayBackJournalOf(int folderFd, ino_t inode) {
   char name[kLeftoverNameMax];
   MakeJournalName(inode, name);
   struct stat st;
   if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-  return PlayBack(folderFd, name) != kBlocking;
+  return PlayBack(folderFd, name, 0) != kBlocking;
 }
 
 }  // namespace folder

@@ -40,8 +40,9 @@ bool MarkJournalDone(int journalFd);
 // rewrite could have left (each byte the old or the new one, at a length between
 // theirs); a journal that is damaged or cannot be read, or whose file holds
 // anything else, stays, and a note says so. A file that is not a journal of this
-// program's is left alone.
-bool PlayBackJournal(int folderFd, const char* journalName);
+// program's is left alone. expectedInode: the journal's inode that its record gives (a
+// file of that name that is not it stays); 0 when no record names it.
+bool PlayBackJournal(int folderFd, const char* journalName, uint64_t expectedInode = 0);
 
 // Plays back the journal of the file with this inode in folderFd, if one was left.
 // False when a journal stays that may still have to be played over the file: its run

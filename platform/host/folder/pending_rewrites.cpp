@@ -11,88 +11,42 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/folder/dry_run.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/journal.h"
+#include "platform/host/folder/state_folder.h"
 #include "platform/host/folder/user_notes.h"
 
 namespace folder {
 
 namespace {
 
-// Layout: magic, the folder's device and inode (8 bytes each), then four NUL-ended
-// strings: the folder's path, the temporary file, the journal being written, the journal.
-constexpr char kMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '1', '\n'};
-constexpr size_t kRecordMax = 8 + 16 + 4096 + 3 * kLeftoverNameMax;
+// Layout: magic, the folder's device and inode, the inode of the temporary file and
+// of the journal (8 bytes each; 0 until the file is made), then four NUL-ended strings:
+// the folder's path, the temporary file, the journal being written, the journal. The
+// inodes are what proves a file there the one this run made: a name alone does not.
+// Records of the first layout (without the inodes) have their journal played back by
+// its own checks; their other files are kept.
+constexpr char kMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '2', '\n'};
+constexpr char kFirstMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '1', '\n'};
+constexpr size_t kTempInodeAt = 24, kJournalInodeAt = 32, kStringsAt = 40;
+constexpr size_t kRecordMax = kStringsAt + 4096 + 3 * kLeftoverNameMax;
 
 int pendingFd = -2;  // -2: not looked for yet
+bool lookedToMake = false;
+char untrustedWhy[400];
+bool stateFolderFull = false;
 
-int OpenOrMake(int at, const char* name) {
-  int fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && mkdirat(at, name, 0700) == 0)
-    fd = openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return fd;
+void NoteKeptFile(int folderFd, const char* name, const char* why) {
+  char path[400], note[700];
+  DescribePath(folderFd, name, path, sizeof path);
+  std::snprintf(note, sizeof note, "nameconv: kept %s: %s", path, why);
+  NoteForUser(note);
 }
 
-// Opens the folder at an absolute path, making each missing part.
-int OpenPath(const char* path) {
-  if (path[0] != '/') return -1;
-  int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  char part[256];
-  for (const char* p = path; fd >= 0 && *p;) {
-    while (*p == '/') ++p;
-    size_t n = std::strcspn(p, "/");
-    if (n == 0) break;
-    if (n >= sizeof part) {
-      close(fd);
-      return -1;
-    }
-    std::memcpy(part, p, n);
-    part[n] = '\0';
-    p += n;
-    int next = OpenOrMake(fd, part);
-    close(fd);
-    fd = next;
-  }
-  return fd;
-}
-
-int FindPendingFolder() {
-  char path[4096];
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state && state[0] == '/') {
-    std::snprintf(path, sizeof path, "%s/nameconv/pending", state);
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') return -1;
-    std::snprintf(path, sizeof path, "%s/.local/state/nameconv/pending", home);
-  }
-  return OpenPath(path);
-}
-
-bool FolderPath(int fd, char* out, size_t size) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, out, size - 1);
-  if (n <= 0 || out[0] != '/') return false;
-  out[n] = '\0';
-  return true;
-}
-
-bool WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, bytes, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = ENOSPC;
-      return false;
-    }
-    bytes += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-// Removes a file of the record when no live run holds it; true when it is gone.
-bool RemoveUnheld(int folderFd, const char* name) {
+// Removes a file of the record when it is the very file the run made (inode) and no
+// live run holds it; true when the record has nothing left to do with it.
+bool RemoveUnheld(int folderFd, const char* name, uint64_t inode) {
   if (name[0] == '\0') return true;
   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
@@ -103,6 +57,18 @@ bool RemoveUnheld(int folderFd, const char* name) {
     close(fd);
     return true;
   }
+  if (inode == 0 || st.st_ino != inode) {
+    close(fd);
+    if (!WritesNothing)
+      NoteKeptFile(folderFd, name,
+                   "it has the name of a file an interrupted rewrite made, but nothing proves it that file");
+    return true;
+  }
+  if (WritesNothing) {
+    NoteKeptFile(folderFd, name, "dry run: a real start would remove this file an interrupted rewrite left");
+    close(fd);
+    return false;
+  }
   bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(folderFd, name, 0) == 0;
   close(fd);
   return gone;
@@ -112,16 +78,18 @@ bool RemoveUnheld(int folderFd, const char* name) {
 bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
   // A record begins with the magic, or was cut short within it; anything else under
   // a record's name is some other file, and stays.
-  if (std::memcmp(bytes, kMagic, length < 8 ? length : 8) != 0) {
+  bool first = length >= 8 && std::memcmp(bytes, kFirstMagic, 8) == 0;
+  if (!first && std::memcmp(bytes, kMagic, length < 8 ? length : 8) != 0) {
     char note[200];
     std::snprintf(note, sizeof note, "nameconv: left %.60s in the state folder alone: it is not a record of nameconv's",
                   recordName);
     NoteForUser(note);
     return false;
   }
-  if (length < 24) return true;  // cut short before its files
+  size_t stringsAt = first ? 24 : kStringsAt;
+  if (length < stringsAt) return true;  // cut short before its files
   const char* strings[4];
-  size_t at = 24;
+  size_t at = stringsAt;
   for (const char*& s : strings) {
     if (at >= length) return true;  // not written whole: none of its files was made yet
     const char* end = static_cast<const char*>(std::memchr(bytes + at, '\0', length - at));
@@ -141,10 +109,14 @@ bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
     NoteForUser(note);
     return false;
   }
-  uint64_t device, inode;
+  uint64_t device, inode, tempInode = 0, journalInode = 0;
   std::memcpy(&device, bytes + 8, 8);
   std::memcpy(&inode, bytes + 16, 8);
-  int folderFd = open(strings[0], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!first) {
+    std::memcpy(&tempInode, bytes + kTempInodeAt, 8);
+    std::memcpy(&journalInode, bytes + kJournalInodeAt, 8);
+  }
+  int folderFd = open(strings[0], O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (folderFd < 0) {
     if (errno == ENOENT) return true;  // the folder is gone, and its files with it
     char note[4200];
@@ -158,9 +130,9 @@ bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
   bool done = true;
   if (same) {
     // The journal first: its file may hold a mixture until it is played back.
-    done = PlayBackJournal(folderFd, strings[3]);
-    done = RemoveUnheld(folderFd, strings[2]) && done;
-    done = RemoveUnheld(folderFd, strings[1]) && done;
+    done = PlayBackJournal(folderFd, strings[3], journalInode);
+    done = RemoveUnheld(folderFd, strings[2], journalInode) && done;
+    done = RemoveUnheld(folderFd, strings[1], tempInode) && done;
   }  // else another folder has that path now: the files named are not there
   close(folderFd);
   return done;
@@ -168,21 +140,56 @@ bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
 
 }  // namespace
 
-int PendingFolder() {
-  if (pendingFd == -2) pendingFd = FindPendingFolder();
+int PendingFolder(bool make) {
+  if (pendingFd == -2 || (pendingFd == -1 && make && !lookedToMake && !WritesNothing)) {
+    bool making = make && !WritesNothing;
+    pendingFd = OpenStateFolder(making, untrustedWhy, sizeof untrustedWhy);
+    lookedToMake = making;
+  }
   return pendingFd;
+}
+
+const char* StateFolderProblem() { return untrustedWhy; }
+
+bool NoteStateFolderFailure(int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    stateFolderFull = true;
+    std::snprintf(untrustedWhy, sizeof untrustedWhy, "the state folder's disk is full");
+  } else if (error == EACCES || error == EPERM || error == EROFS) {
+    std::snprintf(untrustedWhy, sizeof untrustedWhy, "the state folder cannot be written (%s)", std::strerror(error));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool StateFolderIsFull() { return stateFolderFull; }
+
+// Whether a pending folder is there at all, trusted or not: records may wait in it.
+static bool StateFolderIsThere() {
+  char path[4200];
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const char* home = std::getenv("HOME");
+  if (state && state[0] == '/') std::snprintf(path, sizeof path, "%s/nameconv/pending", state);
+  else if (home && home[0] == '/') std::snprintf(path, sizeof path, "%s/.local/state/nameconv/pending", home);
+  else return false;
+  struct stat st;
+  return stat(path, &st) == 0;
 }
 
 void ForgetPendingFolder() {
   if (pendingFd >= 0) close(pendingFd);
   pendingFd = -2;
+  lookedToMake = false;
+  untrustedWhy[0] = '\0';
+  stateFolderFull = false;
 }
 
 bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,
                         const char* journalName, PendingRecord& record) {
   record.Fd = -1;
   record.Name[0] = '\0';
-  int pending = PendingFolder();
+  int pending = PendingFolder(true);
   if (pending < 0) return true;
   char folder[4096];
   struct stat st;
@@ -193,7 +200,8 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
   std::memcpy(bytes, kMagic, 8);
   std::memcpy(bytes + 8, &device, 8);
   std::memcpy(bytes + 16, &inode, 8);
-  size_t n = 24;
+  std::memset(bytes + kTempInodeAt, 0, kStringsAt - kTempInodeAt);
+  size_t n = kStringsAt;
   const char* strings[] = {folder, tempName, journalWorkName, journalName};
   for (const char* s : strings) {
     size_t len = std::strlen(s) + 1;
@@ -240,6 +248,16 @@ bool SyncPendingRecord(const PendingRecord& record) {
   return fsync(record.Fd) == 0 && fsync(pendingFd) == 0;
 }
 
+bool NotePendingFile(const PendingRecord& record, PendingFile which, int fd) {
+  if (record.Fd < 0) return true;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  uint64_t inode = st.st_ino;
+  off_t at = static_cast<off_t>(which == kPendingTemp ? kTempInodeAt : kJournalInodeAt);
+  // Not pwrite: that call is the overwrite of a file in place, and stays only that.
+  return lseek(record.Fd, at, SEEK_SET) == at && write(record.Fd, &inode, 8) == 8;
+}
+
 void DropPendingRecord(PendingRecord& record) {
   if (record.Fd < 0) return;
   unlinkat(pendingFd, record.Name, 0);
@@ -248,8 +266,17 @@ void DropPendingRecord(PendingRecord& record) {
 }
 
 void FinishPendingRewrites() {
-  int pending = PendingFolder();
-  if (pending < 0) return;
+  int pending = PendingFolder(false);
+  if (pending < 0) {
+    if (untrustedWhy[0] && StateFolderIsThere()) {
+      char note[600];
+      std::snprintf(note, sizeof note,
+                    "nameconv: the state folder is not used: %s; no record of a rewrite is read or kept there",
+                    untrustedWhy);
+      NoteForUser(note);
+    }
+    return;
+  }
   int listFd = openat(pending, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listFd < 0) return;
   DIR* dir = fdopendir(listFd);
@@ -260,15 +287,26 @@ void FinishPendingRewrites() {
   while (struct dirent* d = readdir(dir)) {
     size_t n = std::strlen(d->d_name);
     if (n < 5 || std::strcmp(d->d_name + n - 4, ".rec") != 0) continue;
-    int fd = openat(pending, d->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Never blocking: a FIFO or a device under a record's name is no record.
+    int fd = openat(pending, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+      close(fd);
+      char note[200];
+      std::snprintf(note, sizeof note,
+                    "nameconv: left %.60s in the state folder alone: it is not a record of nameconv's", d->d_name);
+      NoteForUser(note);
+      continue;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {  // its run is still going
       close(fd);
       continue;
     }
     char bytes[kRecordMax];
     ssize_t got = pread(fd, bytes, sizeof bytes, 0);
-    if (got >= 0 && FinishRecord(d->d_name, bytes, static_cast<size_t>(got))) unlinkat(pending, d->d_name, 0);
+    if (got >= 0 && FinishRecord(d->d_name, bytes, static_cast<size_t>(got)) && !WritesNothing)
+      unlinkat(pending, d->d_name, 0);
     close(fd);
   }
   closedir(dir);

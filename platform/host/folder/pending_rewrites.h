@@ -15,8 +15,21 @@ struct PendingRecord {
   char Name[kLeftoverNameMax];      // in the pending folder
 };
 
-// The pending folder, opened (made when missing) once; -1 when there can be none here.
-int PendingFolder();
+// The pending folder, opened once (state_folder.h); made when missing only when make
+// is true, for a record about to be written. -1 when there is none or it is not trusted.
+int PendingFolder(bool make);
+
+// Why the state folder is not used, when one is there but is not trusted, is full or
+// cannot be written; else "".
+const char* StateFolderProblem();
+
+// A record could not be written (errno error): when that is the state folder's disk
+// being full or the folder not writable, it is kept as the problem and true (the run
+// goes on without a record); false for any other error.
+bool NoteStateFolderFailure(int error);
+
+// The problem kept is that the state folder's disk is full.
+bool StateFolderIsFull();
 
 // Looks for the pending folder anew (the environment may name another one now).
 void ForgetPendingFolder();
@@ -27,6 +40,11 @@ void ForgetPendingFolder();
 // is true and record.Fd is -1.
 bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,
                         const char* journalName, PendingRecord& record);
+
+// Adds to the record the identity of a file the run has just made (open as fd), so that
+// a later start removes or plays back that file only. False with errno.
+enum PendingFile { kPendingTemp, kPendingJournal };
+bool NotePendingFile(const PendingRecord& record, PendingFile which, int fd);
 
 // Makes the record durable (before a file is overwritten in place); true without one.
 bool SyncPendingRecord(const PendingRecord& record);

@@ -1,6 +1,7 @@
 #include "platform/host/folder/replacement.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/file_stamp.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/user_notes.h"
@@ -78,7 +80,7 @@ void Finish(Replacement& r) {
 }
 
 uint16_t RefuseChanged(const Replacement& r) {
-  return RefuseRewrite(r.FolderFd, r.TargetName,
+  return RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kChangedByAnotherProgram,
                        "another program changed or replaced it while it was converted; it stays as that program "
                        "left it");
 }
@@ -120,6 +122,44 @@ bool CopyTempOverTarget(Replacement& r) {
   return fsync(r.TargetFd) == 0;
 }
 
+// A write lease on the file for as long as it lives: another process's open of the file
+// waits until it is given back. Not granted (another process has the file open, the file
+// system has no leases, another user's file without the right to lease it), it is
+// simply not there. The lease's break signal is ignored meanwhile: the lease is given
+// back within the rewrite anyway, and the default of that signal would end the run.
+class WriteLease {
+ public:
+  explicit WriteLease(int fd) : fd_(fd) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGIO, &ignore, &saved_) != 0) return;
+    held_ = fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    if (!held_) sigaction(SIGIO, &saved_, nullptr);
+  }
+  ~WriteLease() { Release(); }
+  void Release() {
+    if (!held_) return;
+    fcntl(fd_, F_SETLEASE, F_UNLCK);
+    sigaction(SIGIO, &saved_, nullptr);
+    held_ = false;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+  struct sigaction saved_ = {};
+};
+
+// The file open for the rewrite is still the one that was read, unchanged, and still
+// under its name.
+bool StillTheFileRead(const Replacement& r) {
+  struct stat now, named;
+  return fstat(r.TargetFd, &now) == 0 && UnchangedFile(r.Old, now) &&
+         fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == now.st_dev &&
+         named.st_ino == now.st_ino;
+}
+
 // The rewrite for a file that a rename would not keep (hard links, a bind mount, an
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
@@ -127,15 +167,30 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (r.Record.Fd < 0) {
     // Without a record only a later start in this very folder would find the journal,
     // and the file would be a mixture meanwhile: it is not overwritten at all.
+    char why[700];
+    const char* problem = StateFolderProblem();
+    if (problem[0])
+      std::snprintf(why, sizeof why,
+                    "it must be rewritten in place, and the state folder that would keep the record of that for a "
+                    "later start is not used: %s",
+                    problem);
+    else
+      std::snprintf(why, sizeof why,
+                    "it must be rewritten in place, and no record of that could be kept in a state folder "
+                    "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
     return RefuseRewrite(r.FolderFd, r.TargetName,
-                         "it must be rewritten in place, and no record of that could be kept in a state folder "
-                         "($XDG_STATE_HOME or $HOME/.local/state) for a later start to finish it");
+                         StateFolderIsFull() ? rewrite::RefusalCause::kStateFolderFull
+                                             : rewrite::RefusalCause::kNoStateFolder,
+                         why);
   }
   r.TargetFd = openat(r.FolderFd, r.TargetName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (r.TargetFd < 0) return DosErrorFromErrno(errno);
+  // From before the last check to the last write, another open of the file for writing
+  // waits (where the system grants the lease); the checks below cover the rest.
+  WriteLease lease(r.TargetFd);
   struct stat now;
   if (fstat(r.TargetFd, &now) != 0) return DosErrorFromErrno(errno);
-  if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return kAccessDenied;  // replaced meanwhile
+  if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return RefuseChanged(r);
   if (!UnchangedFile(r.Old, now)) return RefuseChanged(r);
 
   SetPhase(r, kWritingJournal);
@@ -144,6 +199,13 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (e == 0 && !SyncPendingRecord(r.Record)) {
     e = DosErrorFromErrno(errno);
     unlinkat(r.FolderFd, r.JournalName, 0);
+  }
+  // Once more right before the first write: a writer that held the file open already,
+  // or a file renamed over its name, is not kept out by the lease.
+  if (e == 0 && !StillTheFileRead(r)) {
+    unlinkat(r.FolderFd, r.JournalName, 0);
+    fsync(r.FolderFd);
+    e = RefuseChanged(r);
   }
   if (e != 0) {
     SetPhase(r, kWritingTemp);
@@ -156,6 +218,7 @@ uint16_t RewriteInPlace(Replacement& r) {
     SetPhase(r, kWritingTemp);
     return DosErrorFromErrno(error);
   }
+  lease.Release();
   // A journal that stayed would put the old bytes back at the next start: it goes, or
   // is marked done (then it has nothing to play back), or the rewrite is undone.
   if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
@@ -172,6 +235,18 @@ uint16_t RewriteInPlace(Replacement& r) {
   return 0;
 }
 
+// The new name is made but may not outlast a crash: the file is converted, and the user
+// is told that this may not last.
+void SyncFolderAfterRename(const Replacement& r) {
+  if (fsync(r.FolderFd) == 0) return;
+  char file[400], note[700];
+  DescribePath(r.FolderFd, r.TargetName, file, sizeof file);
+  std::snprintf(note, sizeof note,
+                "nameconv: %s was rewritten, but its folder could not be synced (%s): a crash soon may undo it",
+                file, std::strerror(errno));
+  NoteForUser(note);
+}
+
 // Gives the temporary file the old file's owner; false when it cannot have it.
 bool KeepOwner(const Replacement& r) {
   if (fchown(r.TempFd, r.Old.st_uid, r.Old.st_gid) == 0) return true;
@@ -185,9 +260,35 @@ void MakeTempName(char (&name)[kLeftoverNameMax]) {
   std::snprintf(name, sizeof name, ".nameconv-%ld-%u.tmp", static_cast<long>(getpid()), ++tempCounter);
 }
 
-int CreateTempFile(int folderFd, const char* name) {
-  int fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+int CreateRunFile(int folderFd, const char* name, const PendingRecord& record, PendingFile which) {
+  // Nameless first where the file system allows it: its inode is in the record before
+  // its name exists, so that a stop at any point leaves nothing a start cannot prove.
+  int fd = openat(folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    flock(fd, LOCK_EX);  // tells a later run that this one still owns the file
+    if (!NotePendingFile(record, which, fd) || linkat(AT_FDCWD, self, folderFd, name, AT_SYMLINK_FOLLOW) != 0) {
+      int error = errno;
+      close(fd);
+      errno = error;
+      if (error != ENOENT) return -1;  // ENOENT: no /proc to name it by; made by its name below
+    } else {
+      return fd;
+    }
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return -1;
+  }
+  fd = openat(folderFd, name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  flock(fd, LOCK_EX);
+  if (!NotePendingFile(record, which, fd)) {
+    int error = errno;
+    unlinkat(folderFd, name, 0);
+    close(fd);
+    errno = error;
+    return -1;
+  }
   return fd;
 }
 
@@ -252,16 +353,22 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
       int error = errno;
       e = DosErrorFromErrno(error);
       if (error == EEXIST) continue;
-      break;
+      // A state folder that is full or cannot be written keeps no record; a rename
+      // needs none, and a rewrite in place is refused with that reason.
+      if (!NoteStateFolderFailure(error)) break;
     }
     SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
-    fd = CreateTempFile(r.FolderFd, r.TempName);
+    fd = CreateRunFile(r.FolderFd, r.TempName, r.Record, kPendingTemp);
     if (fd >= 0) break;
     int error = errno;
     e = DosErrorFromErrno(error);
     folderRefused = error == EACCES || error == EPERM || error == EROFS;
     SetPhase(r, kNoReplacement);
     DropPendingRecord(r.Record);
+    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
+      e = RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kFolderNotWritable);
+      break;
+    }
     if (error != EEXIST) break;
   }
   if (fd < 0) {
@@ -296,20 +403,13 @@ uint16_t FinishReplacement(int index) {
     error = RefuseChanged(r);
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
-    char* from = r.TempName;
-    if (renameat2(r.FolderFd, from, r.FolderFd, r.TargetName, RENAME_NOREPLACE) != 0) {
-      bool unsupported = errno == EINVAL || errno == ENOSYS;
-      if (!unsupported || linkat(r.FolderFd, from, r.FolderFd, r.TargetName, 0) != 0) {
-        error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
-      } else {
-        unlinkat(r.FolderFd, from, 0);
-      }
-    }
-    if (error == 0) fsync(r.FolderFd);
+    if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
+      error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+    if (error == 0) SyncFolderAfterRename(r);
   } else if (r.Old.st_nlink == 1 && ownerKept) {
     SetPhase(r, kRenaming);
     if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) {
-      fsync(r.FolderFd);  // the rename is done; a failing folder sync cannot undo it
+      SyncFolderAfterRename(r);  // the rename is done; a failing folder sync cannot undo it
     } else if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
       SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
       error = RewriteInPlace(r);

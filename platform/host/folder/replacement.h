@@ -73,8 +73,9 @@ extern mode_t CreationMask;
 // ".nameconv-<pid>-<n>.tmp", unique within this run.
 void MakeTempName(char (&name)[kLeftoverNameMax]);
 
-// Creates a new file in folderFd under name, locked for as long as it stays open. The
-// descriptor, or -1 with errno (EEXIST when the name is taken).
-int CreateTempFile(int folderFd, const char* name);
+// Creates a new file of the run (its temporary file or journal) in folderFd under name,
+// locked for as long as it stays open, with its inode in the record. The descriptor, or
+// -1 with errno (EEXIST when the name is taken).
+int CreateRunFile(int folderFd, const char* name, const PendingRecord& record, PendingFile which);
 
 }  // namespace folder

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/host/folder/dry_run.h"
 #include "platform/host/folder/file_handles.h"
 #include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/folder_views.h"
@@ -12,6 +13,10 @@
 #include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
+
+bool folder::WritesNothing = false;
+
+void host::SetDryRun(bool dry) { folder::WritesNothing = dry; }
 
 namespace {
 
@@ -39,6 +44,7 @@ void host::StartFolder() {
   }
   // Before anything else: what ended runs left half done, wherever it is.
   folder::ForgetPendingFolder();
+  folder::ClearRefusal();
   folder::FinishPendingRewrites();
 }
 

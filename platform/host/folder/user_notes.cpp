@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/folder/file_io.h"
 #include "platform/host/folder/folder_views.h"
 #include "platform/host/host.h"
 
@@ -17,18 +18,18 @@ char notes[kRoom];
 unsigned used = 0;
 char whyNotConverted[800];
 
-bool FolderPath(int fd, char* out, size_t size) {
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  ssize_t n = readlink(link, out, size - 1);
-  if (n <= 0) return false;
-  out[n] = '\0';
-  return true;
-}
+rewrite::RefusalCause lastRefusal = rewrite::RefusalCause::kNone;
 
 }  // namespace
 
-uint16_t RefuseRewrite(int folderFd, const char* name, const char* why) {
+rewrite::RefusalCause LastRefusal() { return lastRefusal; }
+void SetRefusal(rewrite::RefusalCause cause) { lastRefusal = cause; }
+void ClearRefusal() { lastRefusal = rewrite::RefusalCause::kNone; }
+
+uint16_t RefuseRewrite(int folderFd, const char* name, rewrite::RefusalCause cause, const char* why) {
+  lastRefusal = cause;
+  if (why == nullptr) why = rewrite::RefusalWords(cause);
+  if (why == nullptr) why = "";
   char file[400], note[800];
   DescribePath(folderFd, name, file, sizeof file);
   std::snprintf(note, sizeof note, "nameconv: %s was not rewritten: %s", file, why);

@@ -20,6 +20,11 @@ namespace {
 
 HandleTable<HANDLE> handles;  // the Win32 handles of the program's files
 
+// The file last opened for reading, as it was then: creating that file anew after
+// another program changed it would write over bytes the caller never read.
+bool lastReadValid = false;
+FileStamp lastRead;
+
 uint16_t Adopt(HandleUse use, HANDLE file, uint8_t access, int replacement, uint16_t& handle) {
   handle = handles.Adopt(use, file, access, replacement);
   return 0;
@@ -37,6 +42,7 @@ void CloseAllHandles() {
     else if (h.Use == kHandleFile) CloseHandle(h.OsFile);
   }
   handles.Reset();
+  lastReadValid = false;
 }
 
 int OpenFileHandles() { return handles.OpenFiles(); }
@@ -64,6 +70,7 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   HANDLE f = CreateFileW(host.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return LastDosError();
+  if (access != 1) lastReadValid = StampOfHandle(f, lastRead);
   return Adopt(kHandleFile, f, access, -1, handle);
 }
 
@@ -86,6 +93,9 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
       return kAccessDenied;
     if (!PlayBackJournal(host)) return kSharingViolation;
+    FileStamp now;
+    if (lastReadValid && StampOf(host, now) && SameFile(now, lastRead) && !SameStamp(now, lastRead))
+      return kAccessDenied;  // changed by another program after it was read: it stays as that program left it
   }
   int index;
   HANDLE f;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/shared/rewrite_journal.h"
 #include "platform/windows/folder/dos_errors.h"
+#include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
 
 namespace winfolder {
@@ -16,6 +18,8 @@ struct Replacement {
   std::wstring Target, Temporary;
   HANDLE File = INVALID_HANDLE_VALUE;
   bool Existed = false;
+  FileStamp Old;  // the file when the rewrite began
+  bool Marked = false;  // the temporary file goes with its handle until it is kept
   uint16_t Attribute = 0;
   uint16_t WriteError = 0;
 };
@@ -29,7 +33,9 @@ unsigned failAt = 0;
 uint32_t failWith = 0;
 unsigned steps = 0;
 
-constexpr char kJournalMagic[8] = {'N', 'C', 'J', 'O', 'U', 'R', '1', '\0'};
+// The layout of journals before they had a checksum and their file's identity: one
+// may hold a file's only old bytes, but nothing shows whether the file changed since.
+constexpr char kFirstJournalMagic[8] = {'N', 'C', 'J', 'O', 'U', 'R', '1', '\0'};
 
 std::wstring FolderOf(const std::wstring& path) {
   size_t slash = path.find_last_of(L'\\');
@@ -38,22 +44,14 @@ std::wstring FolderOf(const std::wstring& path) {
 
 uint16_t LastDosError() { return DosErrorFromWindows(GetLastError()); }
 
-// Temporary files of runs that ended without removing them ("nameconv-PID-N.tmp" of
-// a process that is gone).
-void RemoveLeftovers(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW((folder + L"\\nameconv-*.tmp").c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return;
-  do {
-    unsigned long pid = 0;
-    if (swscanf(found.cFileName, L"nameconv-%lu-", &pid) != 1) continue;
-    if (pid == GetCurrentProcessId()) continue;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    bool alive = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    if (process) CloseHandle(process);
-    if (!alive) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
+// While a file of the run's is being written it is marked for deletion, so that it goes
+// with its handle however the run ends (a kill included); it is kept only once whole.
+// A file of that name that is not the run's own is never removed by its name.
+bool DeleteWithHandle(HANDLE file, bool remove) {
+  if (!remove && InjectedFailure()) return false;
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 bool WriteAll(HANDLE file, const char* bytes, size_t count) {
@@ -99,24 +97,59 @@ bool RewriteInPlace(const std::wstring& target, const std::vector<char>& bytes) 
   return ok;
 }
 
-// The journal: magic, the old length (8 bytes), the old bytes; written under a
-// temporary name, flushed, then renamed, so that a journal under its own name is whole.
-bool WriteJournal(const std::wstring& target, const std::vector<char>& old) {
-  std::wstring journal = JournalOf(target), part = journal + L".tmp";
+// Gives the open file another name in its folder, never over a file of that name.
+bool RenameByHandle(HANDLE file, const std::wstring& to) {
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.data(), to.size() * sizeof(wchar_t));
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The journal (rewrite_journal.h): written under a name of this run's, marked for
+// deletion until it is whole and flushed, then given its name beside the file, never
+// over another file of that name.
+bool WriteJournal(const std::wstring& target, const FileStamp& stamp, const std::vector<char>& old,
+                  const std::vector<char>& fresh) {
+  std::wstring journal = JournalOf(target);
+  wchar_t suffix[48];
+  swprintf(suffix, 48, L".%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()), ++replacementSerial);
+  std::wstring part = journal + suffix;
+  std::string leaf = ToUtf8(target.substr(target.find_last_of(L'\\') + 1));
+  rewrite::JournalHead head{};
+  head.Device = stamp.Volume;
+  head.Inode = stamp.Index;
+  head.OldLength = old.size();
+  head.NewLength = fresh.size();
+  head.NameLength = static_cast<uint32_t>(leaf.size());
+  if (leaf.size() > rewrite::kJournalNameMax) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::memcpy(head.Name, leaf.data(), leaf.size());
+  char header[rewrite::kJournalFixedHeader + rewrite::kJournalNameMax];
+  size_t headerLength = rewrite::EncodeJournalHead(head, header);
+  uint64_t sum = rewrite::Checksum(rewrite::kChecksumStart, header, headerLength);
+  sum = rewrite::Checksum(sum, old.data(), old.size());
+  sum = rewrite::Checksum(sum, fresh.data(), fresh.size());
   if (InjectedFailure()) return false;
-  HANDLE f = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(part.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  uint64_t length = old.size();
-  bool ok = WriteAll(f, kJournalMagic, sizeof kJournalMagic) &&
-            WriteAll(f, reinterpret_cast<const char*>(&length), sizeof length) &&
-            WriteAll(f, old.data(), old.size()) && !InjectedFailure() && FlushFileBuffers(f);
+  bool marked = DeleteWithHandle(f, true);
+  bool ok = WriteAll(f, header, headerLength) && WriteAll(f, old.data(), old.size()) &&
+            WriteAll(f, fresh.data(), fresh.size()) && WriteAll(f, reinterpret_cast<const char*>(&sum), 8) &&
+            !InjectedFailure() && FlushFileBuffers(f);
+  // Named while still marked, so that a stop before it is kept leaves nothing behind.
+  bool named = ok && marked && !InjectedFailure() && RenameByHandle(f, journal);
+  ok = ok && (!marked || DeleteWithHandle(f, false)) && (!named || FlushFileBuffers(f));
   DWORD error = GetLastError();
-  CloseHandle(f);
-  if (ok && !InjectedFailure() &&
-      MoveFileExW(part.c_str(), journal.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return true;
+  CloseHandle(f);  // removes it when it is still marked
+  if (ok && named) return true;
+  if (ok && !InjectedFailure() && MoveFileExW(part.c_str(), journal.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
   error = GetLastError();
-  DeleteFileW(part.c_str());
+  if (ok || !marked) DeleteFileW(part.c_str());  // this run's own file, made new above
   SetLastError(error);
   return false;
 }
@@ -124,7 +157,14 @@ bool WriteJournal(const std::wstring& target, const std::vector<char>& old) {
 uint16_t ReplaceInPlace(Replacement& r) {
   std::vector<char> old, fresh;
   if (!ReadWhole(r.Target, old) || !ReadWhole(r.Temporary, fresh)) return LastDosError();
-  if (!WriteJournal(r.Target, old)) return LastDosError();
+  if (!WriteJournal(r.Target, r.Old, old, fresh)) return LastDosError();
+  // Right before the first write: the file is still the one the rewrite began with, as
+  // it was read (another program's bytes written since are never written over).
+  FileStamp now;
+  if (!StampOf(r.Target, now) || !SameStamp(now, r.Old)) {
+    DeleteFileW(JournalOf(r.Target).c_str());
+    return kAccessDenied;
+  }
   if (!RewriteInPlace(r.Target, fresh)) {
     uint16_t error = LastDosError();
     // Put the old bytes back now; if even that fails, the journal does it next time.
@@ -152,6 +192,29 @@ void Release(Replacement& r) {
 
 std::wstring JournalOf(const std::wstring& target) { return target + L".ncj"; }
 
+bool StampOfHandle(HANDLE file, FileStamp& stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  stamp.Volume = info.dwVolumeSerialNumber;
+  stamp.Index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  stamp.Size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  stamp.LastWrite = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                    info.ftLastWriteTime.dwLowDateTime;
+  stamp.Links = info.nNumberOfLinks;
+  return true;
+}
+
+bool StampOf(const std::wstring& path, FileStamp& stamp) {
+  HANDLE f = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  bool ok = StampOfHandle(f, stamp);
+  DWORD error = GetLastError();
+  CloseHandle(f);
+  SetLastError(error);
+  return ok;
+}
+
 void InjectFailure(unsigned nth, uint32_t error) {
   failAt = nth;
   failWith = error;
@@ -176,19 +239,24 @@ uint16_t BeginReplacement(const std::wstring& target, bool exists, uint16_t attr
   ReleaseSRWLockExclusive(&lock);
   if (slot < 0) return kTooManyOpenFiles;
   std::wstring folder = FolderOf(target);
-  RemoveLeftovers(folder);
+  FileStamp old;
+  if (exists && !StampOf(target, old)) {
+    uint16_t error = LastDosError();
+    return error == kFileNotFound ? kAccessDenied : error;
+  }
   wchar_t name[64];
   swprintf(name, 64, L"\\nameconv-%lu-%u.tmp", static_cast<unsigned long>(GetCurrentProcessId()),
            ++replacementSerial);
   std::wstring temporary = folder + name;
   HANDLE f = INVALID_HANDLE_VALUE;
   if (!InjectedFailure())
-    f = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    f = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) {
     uint16_t error = LastDosError();
     return error == kFileNotFound ? kPathNotFound : error;
   }
+  bool marked = DeleteWithHandle(f, true);  // where the file system cannot, the run's end removes it
   AcquireSRWLockExclusive(&lock);
   Replacement& r = replacements[slot];
   r.InUse = true;
@@ -196,6 +264,8 @@ uint16_t BeginReplacement(const std::wstring& target, bool exists, uint16_t attr
   r.Temporary = temporary;
   r.File = f;
   r.Existed = exists;
+  r.Old = old;
+  r.Marked = marked;
   r.Attribute = attribute;
   r.WriteError = 0;
   ReleaseSRWLockExclusive(&lock);
@@ -218,9 +288,13 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = r.WriteError;
   if (error == 0 && (InjectedFailure() || !FlushFileBuffers(r.File))) error = LastDosError();
+  if (error == 0 && r.Marked && !DeleteWithHandle(r.File, false)) error = LastDosError();
   if (error == 0 && (InjectedFailure() || !CloseHandle(r.File))) error = LastDosError();
   else if (error == 0) r.File = INVALID_HANDLE_VALUE;
-  if (error == 0 && r.Existed) {
+  FileStamp now;
+  if (error == 0 && r.Existed && (!StampOf(r.Target, now) || !SameStamp(now, r.Old))) {
+    error = kAccessDenied;  // another program changed or replaced it meanwhile: it stays as that program left it
+  } else if (error == 0 && r.Existed) {
     HANDLE t = CreateFileW(r.Target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -263,17 +337,53 @@ void AbandonAllReplacements() {
 }
 
 bool PlayBackJournal(const std::wstring& target) {
-  DeleteFileW((JournalOf(target) + L".tmp").c_str());  // never committed: the file is untouched
-  std::vector<char> journal;
-  if (GetFileAttributesW(JournalOf(target).c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-  if (!ReadWhole(JournalOf(target), journal) || journal.size() < 16 ||
-      std::memcmp(journal.data(), kJournalMagic, 8) != 0)
-    return false;
-  uint64_t length;
-  std::memcpy(&length, journal.data() + 8, 8);
-  if (length != journal.size() - 16) return false;
-  std::vector<char> old(journal.begin() + 16, journal.end());
-  return RewriteInPlace(target, old) && DeleteFileW(JournalOf(target).c_str());
+  std::wstring journal = JournalOf(target);
+  if (GetFileAttributesW(journal.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  std::vector<char> bytes, file;
+  rewrite::JournalFacts facts = {};
+  facts.UsersOwn = true;  // files here have no owner of the program's kind
+  facts.Readable = ReadWhole(journal, bytes);
+  rewrite::JournalHead head{};
+  facts.Head = rewrite::HeadReading::kNotOurs;
+  if (facts.Readable && bytes.size() >= 8 && std::memcmp(bytes.data(), kFirstJournalMagic, 8) == 0)
+    return false;  // kept, and its file not used: it may hold the file's only old bytes
+  if (facts.Readable) facts.Head = rewrite::ParseJournalHead(bytes.data(), bytes.size(), bytes.size(), head);
+  if (facts.Head == rewrite::HeadReading::kOurs) {
+    // The journal of this very file: its name, and then its identity.
+    std::string leaf = ToUtf8(target.substr(target.find_last_of(L'\\') + 1));
+    if (leaf != head.Name) facts.Head = rewrite::HeadReading::kDamaged;
+  }
+  if (facts.Head == rewrite::HeadReading::kOurs) {
+    uint64_t stored;
+    std::memcpy(&stored, bytes.data() + head.SumAt(), 8);
+    facts.ChecksumMatches = rewrite::Checksum(rewrite::kChecksumStart, bytes.data(), head.SumAt()) == stored;
+    FileStamp now;
+    facts.FileThere = StampOf(target, now) || GetLastError() != ERROR_FILE_NOT_FOUND;
+    facts.SameFile = facts.FileThere && now.Volume == head.Device && now.Index == head.Inode;
+    if (facts.SameFile) {
+      facts.Readable = ReadWhole(target, file);
+      const char* old = bytes.data() + head.OldAt();
+      const char* fresh = bytes.data() + head.NewAt();
+      size_t n = file.size();
+      facts.LeftByRewrite = rewrite::LengthLeftByRewrite(head, n) &&
+                            rewrite::PieceLeftByRewrite(file.data(), n, old, n < head.OldLength ? n : head.OldLength,
+                                                        fresh, n < head.NewLength ? n : head.NewLength);
+    }
+  }
+  switch (rewrite::DecideRecovery(facts)) {
+    case rewrite::Recovery::kPlayBack: {
+      std::vector<char> old(bytes.begin() + static_cast<ptrdiff_t>(head.OldAt()),
+                            bytes.begin() + static_cast<ptrdiff_t>(head.NewAt()));
+      return RewriteInPlace(target, old) && DeleteFileW(journal.c_str());
+    }
+    case rewrite::Recovery::kRemove:
+      return DeleteFileW(journal.c_str()) != 0;
+    case rewrite::Recovery::kKeep:
+      return true;
+    case rewrite::Recovery::kKeepAndBlock:
+      break;
+  }
+  return false;
 }
 
 }  // namespace winfolder

@@ -13,6 +13,20 @@
 
 namespace winfolder {
 
+// A file as it was when looked at: another program's bytes written since (the game
+// saving it, an editor) must never be written over.
+struct FileStamp {
+  uint64_t Volume = 0, Index = 0;  // its identity
+  uint64_t Size = 0, LastWrite = 0;
+  uint32_t Links = 0;
+};
+bool StampOf(const std::wstring& path, FileStamp& stamp);  // false with the last error set
+bool StampOfHandle(HANDLE file, FileStamp& stamp);
+inline bool SameFile(const FileStamp& a, const FileStamp& b) { return a.Volume == b.Volume && a.Index == b.Index; }
+inline bool SameStamp(const FileStamp& a, const FileStamp& b) {
+  return SameFile(a, b) && a.Size == b.Size && a.LastWrite == b.LastWrite && a.Links == b.Links;
+}
+
 // Starts a rewrite of target (exists: whether there is a file now; attribute: DOS's
 // for a new file). 0 and the index and handle of the temporary file, or a DOS error.
 uint16_t BeginReplacement(const std::wstring& target, bool exists, uint16_t attribute, int& index,
