@@ -44,6 +44,26 @@ uint16_t ReportChanges(NameChangeSink sink) {
   return changes;
 }
 
+// Whether the rewrite would give a roster line the CR LF it lacks (one that ends at a
+// Ctrl-Z, a lone CR or the file's end): the file read again, split as LoadRoster splits
+// it, up to the end of the roster that RosterTable holds.
+bool RosterGetsLineEnds(const char* dosPath, unsigned length) {
+  BatchFile = TextFile();
+  BindTextFile(BatchFile, dosPath, length);
+  OpenTextForReading(BatchFile);
+  if (TakeIoError() != 0) return false;
+  bool added = false;
+  char chunk[128];
+  for (unsigned i = 0; i < RosterRows && !added && !IsEndOfRoster(RosterTable[i]); ++i) {
+    while (ReadLineChars(BatchFile, chunk, sizeof chunk) != 0) {
+    }
+    added = SkipToNextLine(BatchFile) != 2;
+  }
+  CloseTextFile(BatchFile);
+  TakeIoError();
+  return added;
+}
+
 }  // namespace
 
 void RosterPatternOf(const char (&year)[2], char (&pattern)[8]) {
@@ -53,8 +73,8 @@ void RosterPatternOf(const char (&year)[2], char (&pattern)[8]) {
   for (unsigned i = 0; i < sizeof tail; ++i) pattern[2 + i] = tail[i];
 }
 
-uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, uint16_t& changes) {
-  changes = 0;
+uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, RosterChanges& changes) {
+  changes = RosterChanges();
   unsigned length = PathLength(dosPath);
   if (length > BatchFile.Name.Capacity) return RosterPathTooLong;
   // What the rewrite's create would refuse, a dry run refuses without trying it.
@@ -71,7 +91,9 @@ uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, 
   uint16_t outcome = TakeIoError();
   // Without all of the text beyond the roster in memory the file is not touched.
   if (outcome == 0 && !held) outcome = RosterTooLarge;
-  if (outcome == 0) changes = ReportChanges(sink);
+  if (outcome == 0) changes.Fields = ReportChanges(sink);
+  // Only a dry run with no field to change must tell it apart: the others say converted.
+  if (outcome == 0 && dry && changes.Fields == 0) changes.LineEnds = RosterGetsLineEnds(dosPath, length);
   if (outcome == 0 && !dry) {
     BindTextFile(BatchFile, dosPath, length);
     CreateTextForWriting(BatchFile);

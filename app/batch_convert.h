@@ -22,12 +22,19 @@ struct NameChange {
 };
 using NameChangeSink = void (*)(const NameChange& change);
 
+// What a conversion found: the name fields that change, and whether the rewrite also gives
+// a roster line the CR LF it lacks (so it changes the file even without a field).
+struct RosterChanges {
+  uint16_t Fields = 0;
+  bool LineEnds = false;
+};
+
 // Loads the roster at the DOS path, reports each name field that the rule changes to sink
 // (may be null) and counts them in changes, then, unless dry, rewrites the file. Returns
 // 0 or what stopped it: an I/O error number, RosterTooLarge or RosterPathTooLong; the
 // file is then as it was. Read and write faults in the middle of the file end the
 // program with the run-time error report, as in the full-screen converter.
-uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, uint16_t& changes);
+uint16_t ConvertRosterAlone(const char* dosPath, bool dry, NameChangeSink sink, RosterChanges& changes);
 
 // The outcome in a few words, for the line that reports it ("read-only or access denied").
 const char* BatchOutcomeText(uint16_t outcome);

@@ -1,9 +1,14 @@
-// Each roster file is converted in a child process: a read or write fault in the middle
-// of a file ends the program with the run-time report, as in the full-screen converter,
-// and so ends only that file's run. The safe replacement keeps the file as it was.
+// The files of a batch are converted by one child process, one after the other, so that
+// the folder is listed once and no process is started per file. A read or write fault in
+// the middle of a file ends the child with the run-time error report, as in the
+// full-screen converter; the safe replacement keeps that file old or new, the parent
+// says which, and a new child carries on from the next file.
+//
+// The parent alone writes standard output: the child sends it each file's start (with a
+// checksum of the bytes before), its dry-run changes and its outcome through a pipe, so
+// the lines stay in order whatever ends the child, and a write error is seen in one place.
 #include "platform/host/batch_run.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,61 +21,107 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/batch_convert.h"
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/name_table.h"
+#include "platform/host/folder/folder_views.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
-#include "platform/shared/shown_bytes.h"
+#include "platform/shared/batch_lines.h"
 
 namespace host {
 namespace {
 
-// What a child tells its parent when it got as far as an outcome.
-struct ChildReport {
-  uint16_t Outcome;
-  uint16_t Changes;
+using batch_lines::StoppedFile;
+
+// One file of the batch, as the parent found it before the first child started.
+struct Job {
+  std::string Label;     // as the lines name it
+  std::string Line;      // set: the file's line is this, and no run looks at it
+  bool Counts = true;    // a refused file makes the batch's exit code 1, a skipped one not
+  std::string Folder;    // --convert: the folder as given ("" the current one)
+  std::string HostName;  // --convert: its name there
+  std::string Path;      // --convert: the path as given
+  std::string Dos;       // --year: its name on drive C:
 };
 
-constexpr uint16_t kNoDosName = 0xFFFF;  // the host name has no name on drive C:
+enum class Kind : uint32_t { Begin, Change, Done };
 
-const char* currentLabel = "";
+// What the child sends per file: Begin (with the checksum of the bytes before), the
+// dry run's Change lines (Text bytes follow), Done with the outcome.
+struct Message {
+  Kind What;
+  uint32_t Index;
+  uint16_t Outcome;
+  uint16_t Changes;
+  uint32_t TextLength;
+  uint64_t Checksum;
+  uint32_t HaveChecksum;
+  uint32_t LineEnds;  // Done: the rewrite also gives a roster line its CR LF
+};
 
-void Say(const std::string& line) {
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = write(STDOUT_FILENO, line.data() + done, line.size() - done);
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+// Signals the batch was started with ignored (a background job of a script): they stay
+// ignored in the parent and in every child.
+bool startedIgnored[NSIG];
+
+volatile sig_atomic_t stopSignal = 0;
+volatile pid_t runningChild = -1;
+
+int reportFd = -1;
+std::string currentLabel;
+uint32_t currentIndex = 0;
+
+bool SendAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
   }
+  return true;
 }
 
-// A field's bytes between quotes, each shown by the field rule.
-std::string Quoted(const char* chars, unsigned length) {
-  std::string s = "\"";
-  char shown[4];
-  for (unsigned i = 0; i < length; ++i)
-    s.append(shown, ShowByte(static_cast<uint8_t>(chars[i]), ShowRule::Field, shown));
-  return s + "\"";
+bool ReadAll(int fd, void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
-// A host file name for a report line, shown by the name rule.
-std::string Shown(const std::string& name) {
-  std::string s;
-  char shown[4];
-  for (unsigned char c : name) s.append(shown, ShowByte(c, ShowRule::Name, shown));
-  return s;
+// Standard output; the first error ends the batch (errno kept in outputError).
+int outputError = 0;
+bool Say(const std::string& line) {
+  if (outputError != 0) return false;
+  if (!SendAll(STDOUT_FILENO, line.data(), line.size())) outputError = errno != 0 ? errno : EIO;
+  return outputError == 0;
 }
 
-void PrintChange(const NameChange& change) {
-  Say(std::string(currentLabel) + ":" + std::to_string(change.Line) + ": " +
-      Quoted(change.Before, change.Length) + " -> " + Quoted(change.After, change.Length) + "\n");
+void Send(const Message& m, const std::string& text = std::string()) {
+  std::string all(reinterpret_cast<const char*>(&m), sizeof m);
+  all += text;
+  SendAll(reportFd, all.data(), all.size());  // a parent gone: nothing left to tell
+}
+
+void SendChange(const NameChange& change) {
+  std::string text = batch_lines::ChangeLine(currentLabel, change);
+  Message m{Kind::Change, currentIndex, 0, 0, static_cast<uint32_t>(text.size()), 0, 0, 0};
+  Send(m, text);
 }
 
 void AbandonAndStop(int sig) {
@@ -79,145 +130,289 @@ void AbandonAndStop(int sig) {
   raise(sig);
 }
 
-// The DOS name of a host name in the current folder, from the same name table as the
-// folder half lists; empty when it has none.
-std::string DosNameOf(const std::string& hostName) {
-  std::string found;
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return found;
-  folder::NameTable table;
-  bool complete = true;
-  while (dirent* e = readdir(dir)) {
-    size_t n = std::strlen(e->d_name);
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || n > 255) continue;
-    if (!folder::AddHostName(table, e->d_name, n, e->d_type)) complete = false;
-  }
-  closedir(dir);
-  if (complete && folder::AssignDosNames(table)) {
-    for (uint32_t i = 0; i < table.Count; ++i)
-      if (hostName == folder::HostName(table, table.Entries[i])) found = table.Entries[i].Dos.Chars;
-  }
-  folder::FreeNameTable(table);
-  return found;
+void NoteStop(int sig) {
+  stopSignal = sig;
+  // A signal sent to the parent alone reaches the child too; from the terminal it has it.
+  pid_t child = runningChild;
+  if (child > 0) kill(child, sig);
 }
 
-// The child's part: drive C: made of the folder, the file converted, the outcome sent.
-[[noreturn]] void ConvertInChild(int reportFd, const std::string& folderPath,
-                                 const std::string& hostName, const char* dosName, bool dry) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, AbandonAndStop);
-  ChildReport report = {kNoDosName, 0};
-  std::string dos = dosName != nullptr ? dosName : "";
-  if (folderPath.empty() || chdir(folderPath.c_str()) == 0) {
-    StartFolder();
-    if (dos.empty()) dos = DosNameOf(hostName);
-    // A real run reports only its outcome line; a dry run shows each change.
-    NameChangeSink sink = dry ? PrintChange : nullptr;
-    if (!dos.empty()) report.Outcome = ConvertRosterAlone(dos.c_str(), dry, sink, report.Changes);
-  } else {
-    report.Outcome = 3;
+void SetStopHandlers(void (*handler)(int)) {
+  for (int sig : kStopSignals) {
+    if (startedIgnored[sig]) continue;
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
   }
-  AbandonPendingReplacements();  // a replacement whose last bytes could not be written
-  ssize_t sent = write(reportFd, &report, sizeof report);
-  folder::WriteUserNotes();  // _exit runs no exit handlers
-  _exit(sent == static_cast<ssize_t>(sizeof report) ? 0 : 1);
 }
 
-std::string OutcomeLine(const std::string& label, const ChildReport& r, bool dry) {
-  std::string changed =
-      std::to_string(r.Changes) + (r.Changes == 1 ? " name field" : " name fields");
-  if (r.Outcome == 0 && dry && r.Changes == 0)
-    return label + ": no name field would change (dry run: nothing written)\n";
-  if (r.Outcome == 0 && dry)
-    return label + ": would be converted, " + changed + " changing (dry run: nothing written)\n";
-  if (r.Outcome == 0)
-    return label + ": converted, " + (r.Changes == 0 ? std::string("no name field") : changed) +
-           " changed\n";
-  std::string why = r.Outcome == kNoDosName ? "the name has no DOS name on drive C:"
-                                            : BatchOutcomeText(r.Outcome);
-  if (r.Outcome != kNoDosName) why += " (error " + std::to_string(r.Outcome) + ")";
-  return label + (dry ? ": would not be converted: " : ": not converted: ") + why + "\n";
+void NoteIgnoredSignals() {
+  for (int sig : kNotedSignals) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    startedIgnored[sig] = old.sa_handler == SIG_IGN;
+  }
 }
 
-// The file's bytes, so that after a run that stopped before its report the line can say
-// whether the file was rewritten. False when they cannot be had (or exceed any heap).
-bool FileBytes(const std::string& folderPath, const std::string& hostName, const char* dosName,
-               std::string& bytes) {
+// FNV-1a over the file's bytes: enough to tell whether a stopped run rewrote it.
+bool ChecksumOf(int fd, uint64_t& sum) {
+  sum = 1469598103934665603ull;
+  char chunk[65536];
+  ssize_t n;
+  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    for (ssize_t i = 0; i < n; ++i) sum = (sum ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ull;
+  }
+  return true;
+}
+
+// The checksum of the job's file as the process finds it now (the parent by the path as
+// given or through drive C:, the child in the file's own folder).
+bool FileChecksum(const Job& job, bool inItsFolder, uint64_t& sum) {
   int fd = -1;
-  if (dosName != nullptr) {
+  if (!job.Dos.empty()) {
     int folderFd = -1;
     char host[256];
     bool exists = false;
-    if (folder::ResolveFinal(dosName, folderFd, host, exists) != 0) return false;
+    if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) return false;
     if (exists) fd = openat(folderFd, host, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     close(folderFd);
   } else {
-    std::string path = folderPath.empty() ? hostName : folderPath + "/" + hostName;
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = open((inItsFolder ? job.HostName : job.Path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   }
   if (fd < 0) return false;
-  bytes.clear();
-  constexpr size_t kMost = 32u << 20;
-  char chunk[65536];
-  ssize_t n;
-  bool whole = true;
-  while ((n = read(fd, chunk, sizeof chunk)) != 0) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<size_t>(n) > kMost) {
-      whole = false;
-      break;
-    }
-    bytes.append(chunk, static_cast<size_t>(n));
-  }
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ChecksumOf(fd, sum);
   close(fd);
-  return whole;
+  return ok;
 }
 
-// Runs one file's conversion in a child and reports it; true when it was converted.
-bool ConvertOne(const std::string& label, const std::string& folderPath,
-                const std::string& hostName, const char* dosName, bool dry) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    Say(label + ": not converted: " + std::strerror(errno) + "\n");
-    return false;
+// The child's way into a job's folder: drive C: made of it once, and the DOS name of each
+// host name there from the one listing.
+struct ChildFolder {
+  int StartFd = -1;  // the folder the batch was started in
+  bool Entered = false;
+  std::string Path;
+  std::unordered_map<std::string, std::string> DosOf;
+
+  bool Enter(const std::string& path) {
+    if (Entered && path == Path) return true;
+    Entered = false;
+    DosOf.clear();
+    if (fchdir(StartFd) != 0 || (!path.empty() && chdir(path.c_str()) != 0)) return false;
+    StartFolder();
+    folder::WriteUserNotes();
+    folder::FolderView* view = nullptr;
+    if (folder::ViewOfFolder(folder::RootFd, true, view) == 0) {
+      for (uint32_t i = 0; i < view->Names.Count; ++i) {
+        const folder::NameEntry& e = view->Names.Entries[i];
+        DosOf.emplace(folder::HostName(view->Names, e), e.Dos.Chars);
+      }
+    }
+    Path = path;
+    Entered = true;
+    return true;
   }
-  currentLabel = label.c_str();
-  std::string before;
-  bool haveBefore = FileBytes(folderPath, hostName, dosName, before);
-  folder::WriteUserNotes();  // said once, not again by the child that inherits them
-  pid_t child = fork();
-  if (child == 0) {
+};
+
+// The child: converts the jobs from first on, until the last or until something ends it.
+[[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int fd, int startFd) {
+  for (int sig : kStopSignals)
+    if (!startedIgnored[sig]) signal(sig, AbandonAndStop);
+  signal(SIGPIPE, startedIgnored[SIGPIPE] ? SIG_IGN : SIG_DFL);  // a parent gone ends it
+  reportFd = fd;
+  // The run-time report goes to standard error: standard output is the parent's alone.
+  dup2(STDERR_FILENO, STDOUT_FILENO);
+  ChildFolder place;
+  place.StartFd = startFd;
+  for (size_t i = first; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
+    if (!job.Line.empty()) continue;
+    currentIndex = static_cast<uint32_t>(i);
+    currentLabel = job.Label;
+    Message done{Kind::Done, currentIndex, 0, 0, 0, 0, 0, 0};
+    std::string dos = job.Dos;
+    // Drive C: made anew once per child, so no descriptor of the parent's is shared.
+    bool inFolder = place.Enter(job.Folder);
+    if (dos.empty()) {
+      auto found = place.DosOf.find(job.HostName);
+      if (inFolder && found != place.DosOf.end()) dos = found->second;
+    }
+    Message begin{Kind::Begin, currentIndex, 0, 0, 0, 0, 0, 0};
+    // A dry run writes nothing: what it leaves needs no checksum to be told.
+    begin.HaveChecksum = !dry && inFolder && FileChecksum(job, true, begin.Checksum);
+    Send(begin);
+    if (!inFolder) {
+      done.Outcome = 3;
+    } else if (dos.empty()) {
+      done.Outcome = batch_lines::kNoDosName;
+    } else {
+      // A real run reports only its outcome line; a dry run shows each change.
+      RosterChanges changes;
+      done.Outcome = ConvertRosterAlone(dos.c_str(), dry, dry ? SendChange : nullptr, changes);
+      done.Changes = changes.Fields;
+      done.LineEnds = changes.LineEnds;
+    }
+    AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+    Send(done);
+    folder::WriteUserNotes();
+  }
+  _exit(0);  // no exit handlers: the notes are said, no replacement is pending
+}
+
+struct Batch {
+  const std::vector<Job>& Jobs;
+  bool Dry;
+  bool All = true;
+  size_t Next = 0;  // the first job without its line
+
+  // Lines of the jobs before index that no run looks at.
+  void SayRefusedUpTo(size_t index) {
+    for (; Next < index && Next < Jobs.size(); ++Next) {
+      if (Jobs[Next].Line.empty()) continue;
+      Say(Jobs[Next].Line);
+      if (Jobs[Next].Counts) All = false;
+    }
+  }
+
+  // One child from Next on; returns when it has ended. False when the batch must stop.
+  bool RunChild(int startFd) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return RefuseNext(std::strerror(errno));
+    folder::WriteUserNotes();  // said once, not again by the child that inherits them
+    size_t first = Next;
+    pid_t child = fork();
+    if (child == 0) {
+      close(fds[0]);
+      ConvertInChild(Jobs, first, Dry, fds[1], startFd);
+    }
+    int forkError = errno;
+    close(fds[1]);
+    if (child < 0) {
+      close(fds[0]);
+      return RefuseNext(std::strerror(forkError));
+    }
+    runningChild = child;
+    if (stopSignal != 0) kill(child, stopSignal);  // came between the check and the fork
+    bool begun = false, progressed = false;
+    Message begin{};
+    Message m;
+    while (ReadAll(fds[0], &m, sizeof m)) {
+      std::string text(m.TextLength, '\0');
+      if (m.TextLength > 0 && !ReadAll(fds[0], text.data(), text.size())) break;
+      if (m.Index >= Jobs.size()) break;
+      if (m.What == Kind::Begin) {
+        SayRefusedUpTo(m.Index);
+        begin = m;
+        begun = true;
+      } else if (m.What == Kind::Change) {
+        Say(text);
+      } else {
+        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0));
+        if (m.Outcome != 0) All = false;
+        begun = false;
+        progressed = true;
+        Next = m.Index + 1;
+      }
+      if (outputError != 0) {
+        // Nobody reads the lines any more: the file under way stays old or becomes new.
+        kill(child, startedIgnored[SIGTERM] ? SIGKILL : SIGTERM);
+        break;
+      }
+    }
     close(fds[0]);
-    ConvertInChild(fds[1], folderPath, hostName, dosName, dry);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    runningChild = -1;
+    // A child ended by Ctrl-C or a kill of the kind ends the batch, as it would have ended
+    // the parent (a signal for the child alone may have been meant for the whole job).
+    if (WIFSIGNALED(status) && stopSignal == 0)
+      for (int sig : kStopSignals)
+        if (WTERMSIG(status) == sig && !startedIgnored[sig]) stopSignal = sig;
+    bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!clean) {
+      // The stopped run's record puts a rewrite in place back together: old or new, no mix.
+      folder::FinishPendingRewrites();
+      folder::WriteUserNotes();
+    }
+    if (outputError != 0) return false;
+    if (clean && !begun) {
+      SayRefusedUpTo(Jobs.size());
+      return true;
+    }
+    // Ended between two files: its successor carries on, unless a stop was asked for or
+    // the child got nowhere (then the next file takes the blame, so the batch moves on).
+    if (!begun && (progressed || stopSignal != 0)) return stopSignal == 0;
+    size_t index = begun ? begin.Index : FirstToRun();
+    SayRefusedUpTo(index);
+    if (index >= Jobs.size()) return true;
+    batch_lines::Stop stop =
+        WIFSIGNALED(status)
+            ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
+            : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
+    StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
+    uint64_t after = 0;
+    if (begun && begin.HaveChecksum && FileChecksum(Jobs[index], false, after))
+      state = after == begin.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+    Say(batch_lines::StoppedLine(Jobs[index].Label, stop, state));
+    if (state != StoppedFile::Rewritten) All = false;
+    Next = index + 1;
+    return outputError == 0 && stopSignal == 0;
   }
-  close(fds[1]);
-  if (child < 0) {
-    close(fds[0]);
-    Say(label + ": not converted: " + std::strerror(errno) + "\n");
-    return false;
+
+  // The first job from Next on that a run looks at (Jobs.size() when none is left).
+  size_t FirstToRun() const {
+    size_t k = Next;
+    while (k < Jobs.size() && !Jobs[k].Line.empty()) ++k;
+    return k;
   }
-  ChildReport report{};
-  ssize_t got;
-  do got = read(fds[0], &report, sizeof report);
-  while (got < 0 && errno == EINTR);
-  close(fds[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+
+  bool RefuseNext(const char* why) {
+    size_t index = FirstToRun();
+    SayRefusedUpTo(index);
+    Say(batch_lines::RefusedLine(Jobs[index].Label, why));
+    All = false;
+    Next = index + 1;
+    return outputError == 0;
   }
-  if (got == static_cast<ssize_t>(sizeof report)) {
-    Say(OutcomeLine(label, report, dry));
-    return report.Outcome == 0;
+};
+
+int RunBatch(const std::vector<Job>& jobs, bool dry) {
+  Batch batch{jobs, dry};
+  int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  SetStopHandlers(NoteStop);
+  // A closed pipe is an output error of the parent's own, seen as EPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  while (stopSignal == 0 && outputError == 0) {
+    batch.SayRefusedUpTo(batch.FirstToRun());
+    if (batch.Next >= jobs.size() || outputError != 0) break;
+    if (!batch.RunChild(startFd)) break;
   }
-  std::string how = WIFSIGNALED(status)
-                        ? "stopped by signal " + std::to_string(WTERMSIG(status))
-                        : "stopped by run-time error " + std::to_string(WEXITSTATUS(status));
-  // The stopped run's record puts a rewrite in place back together: old or new, no mix.
-  folder::FinishPendingRewrites();
-  std::string after;
-  const char* state = "whether the file was rewritten cannot be told";
-  if (haveBefore && FileBytes(folderPath, hostName, dosName, after))
-    state = after == before ? "the file is as it was" : "the file had been rewritten before the stop";
-  Say(label + ": not converted: " + how + "; " + state + "\n");
-  return false;
+  if (startFd >= 0) close(startFd);
+  if (outputError == EPIPE && !startedIgnored[SIGPIPE]) {
+    // As any filter ends when its reader has gone: by SIGPIPE, without a word.
+    signal(SIGPIPE, SIG_DFL);
+    raise(SIGPIPE);
+  }
+  if (outputError != 0) {
+    std::fprintf(stderr, "nameconv: write error: %s\n", std::strerror(outputError));
+    return 1;
+  }
+  if (int sig = stopSignal) {
+    size_t left = jobs.size() - std::min(batch.Next, jobs.size());
+    std::string last =
+        batch_lines::StoppedBatchLine({batch_lines::Stop::How::Signal, static_cast<uint32_t>(sig)}, left, jobs.size());
+    std::fputs(last.c_str(), stderr);
+    std::fflush(stderr);
+    // Ended by the signal itself, so that a shell or script that started it sees so.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return 128 + sig;
+  }
+  return batch.All ? 0 : 1;
 }
 
 }  // namespace
@@ -225,19 +420,23 @@ bool ConvertOne(const std::string& label, const std::string& folderPath,
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   SetDryRun(dry);
   bool all = true;
+  NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
-  // it again and lose initials.
+  // it again and lose initials. Every identity is taken before any file is rewritten.
   struct Seen {
     dev_t Device;
     ino_t Inode;
-    std::string Path;
+    std::string Label;
   };
   std::vector<Seen> seen;
+  std::vector<Job> jobs;
   for (size_t i = 0; i < count; ++i) {
-    std::string path = paths[i];
+    Job job;
+    job.Path = paths[i];
+    job.Label = batch_lines::Shown(job.Path);
     struct stat st;
     const char* refusal = nullptr;
-    if (stat(path.c_str(), &st) != 0) {
+    if (stat(job.Path.c_str(), &st) != 0) {
       refusal = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
       refusal = "a folder, not a roster file";
@@ -245,52 +444,76 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
       refusal = "not a regular file";
     }
     if (refusal != nullptr) {
-      Say(Shown(path) + ": not converted: " + refusal + "\n");
-      all = false;
+      job.Line = batch_lines::RefusedLine(job.Label, refusal);
+      jobs.push_back(job);
       continue;
     }
-    // Newest first: a replacement may get the number of an inode freed earlier in the run,
-    // whose entry then names another file.
-    auto same = std::find_if(seen.rbegin(), seen.rend(), [&](const Seen& s) {
-      return s.Device == st.st_dev && s.Inode == st.st_ino;
-    });
-    if (same != seen.rend()) {
-      Say(Shown(path) + ": skipped: the same file as " + Shown(same->Path) +
-          ", converted once only\n");
+    auto same = std::find_if(seen.begin(), seen.end(),
+                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
+    if (same != seen.end()) {
+      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+      job.Counts = false;
+      jobs.push_back(job);
       continue;
     }
-    seen.push_back({st.st_dev, st.st_ino, path});
-    size_t slash = path.find_last_of('/');
-    std::string folderPath = slash == std::string::npos ? ""
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-    std::string hostName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!ConvertOne(Shown(path), folderPath, hostName, nullptr, dry)) all = false;
-    // The replacement is a new file where the rename could be made.
-    if (stat(path.c_str(), &st) == 0) seen.push_back({st.st_dev, st.st_ino, path});
+    seen.push_back({st.st_dev, st.st_ino, job.Label});
+    size_t slash = job.Path.find_last_of('/');
+    job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
+    job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
+    jobs.push_back(job);
   }
-  return all ? 0 : 1;
+  return RunBatch(jobs, dry);
 }
 
 int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   SetDryRun(dry);
+  NoteIgnoredSignals();
   StartFolder();
   char pattern[8];
   RosterPatternOf(year, pattern);
-  std::vector<std::string> names;
+  std::vector<Job> jobs;
   machine::SearchRecord record{};
   for (uint16_t error = machine::FindFirst(pattern, RosterSearchAttribute, record); error == 0;
-       error = machine::FindNext(record))
-    names.push_back(record.Name);
-  if (names.empty()) {
-    std::string where = folder != nullptr ? "in '" + Shown(folder) + "'" : "in this folder";
+       error = machine::FindNext(record)) {
+    Job job;
+    job.Dos = record.Name;
+    job.Label = job.Dos;
+    jobs.push_back(job);
+  }
+  if (jobs.empty()) {
+    std::string where = folder != nullptr ? "in '" + batch_lines::Shown(folder) + "'" : "in this folder";
     std::fprintf(stderr, "nameconv: no file matches %s %s\n", pattern, where.c_str());
     return 1;
   }
-  bool all = true;
-  for (const std::string& name : names)
-    if (!ConvertOne(name, "", "", name.c_str(), dry)) all = false;
-  return all ? 0 : 1;
+  // The name on the disk beside an alias, and a file listed under two names (hard links,
+  // or a link to another roster of the folder) converted once.
+  struct Seen {
+    dev_t Device;
+    ino_t Inode;
+    std::string Label;
+  };
+  std::vector<Seen> seen;
+  for (Job& job : jobs) {
+    int folderFd = -1;
+    char host[256];
+    bool exists = false;
+    if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) continue;
+    struct stat st;
+    bool known = exists && fstatat(folderFd, host, &st, 0) == 0;
+    close(folderFd);
+    if (!exists) continue;
+    job.Label = batch_lines::Label(job.Dos, host);
+    if (!known) continue;
+    auto same = std::find_if(seen.begin(), seen.end(),
+                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
+    if (same != seen.end()) {
+      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+      job.Counts = false;
+    } else {
+      seen.push_back({st.st_dev, st.st_ino, job.Label});
+    }
+  }
+  return RunBatch(jobs, dry);
 }
 
 }  // namespace host

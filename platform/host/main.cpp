@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/driver.h"
@@ -16,13 +18,22 @@
 
 namespace {
 
+// What went to standard output reached it, or the error is said and the exit code is 1.
+bool OutputWritten() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "nameconv: write error: %s\n", std::strerror(error));
+  return false;
+}
+
 // Runs at exit, after the terminal was given back: the outcome stays in the shell.
 void EchoOutcome() {
   const Text<160>& line = OutcomeLine();
   if (line.Length == 0) return;
   std::fwrite(line.Chars, 1, line.Length, stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (!OutputWritten()) _exit(1);  // the last handler to run: nothing is left undone
 }
 
 // Started with standard input, output or error closed, the next descriptor opened would
@@ -44,10 +55,10 @@ int main(int argc, char** argv) {
   switch (line.Act) {
     case cli::Action::Help:
       std::fputs(cli::UsageText(), stdout);
-      return 0;
+      return OutputWritten() ? 0 : 1;
     case cli::Action::Version:
       std::printf("nameconv %s\n", NAMECONV_VERSION);
-      return 0;
+      return OutputWritten() ? 0 : 1;
     case cli::Action::Refused: {
       char message[300];
       cli::DescribeRefusal(line, message, sizeof message);

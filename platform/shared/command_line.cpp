@@ -5,17 +5,27 @@
 namespace cli {
 namespace {
 
-// "--name" or "--name=value": the value (or null) when arg is that long option.
+const char* const kLongOptions[] = {"help", "version", "dry-run", "convert", "year"};
+
+// "--name" or "--name=value", where name may be cut to any start that no other long
+// option shares (as getopt_long reads them): the value (or null) when arg is that option.
 bool LongOption(const char* arg, const char* name, const char*& value) {
   const char* a = arg + 2;
-  while (*name != '\0' && *a == *name) ++a, ++name;
-  if (*name != '\0') return false;
-  if (*a == '\0') {
-    value = nullptr;
+  size_t given = 0;
+  while (a[given] != '\0' && a[given] != '=') ++given;
+  if (given == 0) return false;
+  auto startsWith = [&](const char* option) {
+    for (size_t i = 0; i < given; ++i)
+      if (option[i] != a[i]) return false;  // the option's NUL ends it too
     return true;
+  };
+  if (!startsWith(name)) return false;
+  if (name[given] != '\0') {
+    // Cut short: only when no other option starts the same.
+    for (const char* other : kLongOptions)
+      if (other != name && startsWith(other)) return false;
   }
-  if (*a != '=') return false;
-  value = a + 1;
+  value = a[given] == '=' ? a + given + 1 : nullptr;
   return true;
 }
 
@@ -59,15 +69,15 @@ struct Reader {
 
   void ReadLong(const char* arg, int& i) {
     const char* value = nullptr;
-    if (Flag(arg, "help")) {
+    if (Flag(arg, kLongOptions[0])) {
       if (!Done) Decide(Action::Help);
-    } else if (Flag(arg, "version")) {
+    } else if (Flag(arg, kLongOptions[1])) {
       if (!Done) Decide(Action::Version);
-    } else if (Flag(arg, "dry-run")) {
+    } else if (Flag(arg, kLongOptions[2])) {
       Line.DryRun = true;
-    } else if (Flag(arg, "convert")) {
+    } else if (Flag(arg, kLongOptions[3])) {
       Convert = true;
-    } else if (LongOption(arg, "year", value)) {
+    } else if (LongOption(arg, kLongOptions[4], value)) {
       if (value == nullptr && i + 1 < Argc) value = Argv[++i];
       TakeYear(value, arg);
     } else {

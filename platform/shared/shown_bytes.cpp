@@ -1,8 +1,9 @@
 #include "platform/shared/shown_bytes.h"
 
 unsigned ShowByte(uint8_t byte, ShowRule rule, char (&out)[4]) {
-  bool hex = byte < 0x20 || byte == 0x7F;
-  if (rule == ShowRule::Field) hex = hex || byte > 0x7F || byte == '"' || byte == '\\';
+  // The backslash too: else a name holding "\x0A" would read as one with a line end.
+  bool hex = byte < 0x20 || byte == 0x7F || byte == '\\';
+  if (rule == ShowRule::Field) hex = hex || byte > 0x7F || byte == '"';
   if (!hex) {
     out[0] = static_cast<char>(byte);
     return 1;

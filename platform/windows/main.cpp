@@ -39,7 +39,7 @@ void EchoOutcome() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc >= 2 && std::wcscmp(argv[1], wincli::kOneFileRun) == 0) return wincli::RunForOneFile(argc, argv);
+  if (argc >= 2 && std::wcscmp(argv[1], wincli::kBatchRun) == 0) return wincli::RunForFiles(argc, argv);
 
   // The shared parser reads UTF-8; each operand maps back to its wide argument.
   std::vector<std::string> utf8(argc > 0 ? static_cast<size_t>(argc) : 0);

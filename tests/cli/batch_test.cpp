@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,7 +141,7 @@ TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
   EXPECT_EQ(r.Out,
             "94A.DAT: converted, 1 name field changed\n"
-            "94LONG~1.DAT: converted, 1 name field changed\n");
+            "94LONG~1.DAT (94 long name.dat): converted, 1 name field changed\n");
   EXPECT_EQ(dir.Read("94a.dat"), "A01 0001 PFawnley,          40 .245\r\n");
   EXPECT_EQ(dir.Read("94 long name.dat"), "B01 0002 WGorsett,          40 .245\r\n");
   EXPECT_EQ(dir.Read("95c.dat"), untouched95);
@@ -195,8 +198,9 @@ TEST(Batch, ControlBytesInAFileNameAreShownAsHex) {
   dir.Write("94\x1b[2J\x1b]0;x\a.dat", RosterLine("A01 0001", "Fawnley, P"));
   dir.Write("94a\nb.dat", RosterLine("B01 0002", "Gorsett, W"));
   dir.Write("94\xc3\xa9t\xe9.dat", RosterLine("C01 0003", "Skelby, G"));  // UTF-8 and not
+  dir.Write("94a\\x0Ab.dat", RosterLine("D01 0004", "Lumbley, T"));  // a backslash, not a line end
   ProgramRun r = RunCommand({"-c", "94\x1b[2J\x1b]0;x\a.dat", "94a\nb.dat", "./94a\nb.dat",
-                             "94\xc3\xa9t\xe9.dat", "no\x7f.dat"},
+                             "94\xc3\xa9t\xe9.dat", "94a\\x0Ab.dat", "no\x7f.dat"},
                             dir.Path);
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Out,
@@ -204,6 +208,7 @@ TEST(Batch, ControlBytesInAFileNameAreShownAsHex) {
             "94a\\x0Ab.dat: converted, 1 name field changed\n"
             "./94a\\x0Ab.dat: skipped: the same file as 94a\\x0Ab.dat, converted once only\n"
             "94\xc3\xa9t\xe9.dat: converted, 1 name field changed\n"
+            "94a\\x5Cx0Ab.dat: converted, 1 name field changed\n"
             "no\\x7F.dat: not converted: No such file or directory\n");
   EXPECT_EQ(dir.Read("94a\nb.dat"), "B01 0002 WGorsett,          40 .245\r\n");
 }
@@ -267,9 +272,12 @@ TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
     const char* When;
     const char* Said;
     const std::string& Bytes;
+    int ExitCode;
   } cases[] = {
-      {"1", "the file is as it was", old},
-      {"2", "the file had been rewritten before the stop", converted},
+      {"1", "94A.DAT: not converted: stopped by signal 9; the file is as it was\n", old, 1},
+      // Holding the new text, it is converted, whatever stopped the run then.
+      {"2", "94A.DAT: converted, but the run was stopped by signal 9 before it could count the changes\n",
+       converted, 0},
   };
   for (const auto& c : cases) {
     ScratchFolder dir;
@@ -278,9 +286,8 @@ TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
         {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
          std::string("inject=fsync:signal=KILL:when=") + c.When},
         {"--convert", "94A.DAT"}, dir.Path, {"XDG_STATE_HOME=" + dir.Path + "/state"});
-    EXPECT_EQ(r.ExitCode, 1) << c.When;
-    EXPECT_EQ(r.Out, std::string("94A.DAT: not converted: stopped by signal 9; ") + c.Said + "\n")
-        << c.When;
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.When;
+    EXPECT_EQ(r.Out, c.Said) << c.When;
     EXPECT_EQ(dir.Read("94A.DAT"), c.Bytes) << c.When;
     // The stopped run's temporary file and record are gone with it.
     EXPECT_EQ(dir.Names(), (Names{"94A.DAT", "state", "state/nameconv", "state/nameconv/pending"}))
@@ -301,4 +308,220 @@ TEST(Batch, WhatTheFolderHasToSayAboutAFileReachesStandardError) {
   EXPECT_EQ(r.Out, "94A.DAT: not converted: read-only or access denied (error 5)\n");
   EXPECT_NE(r.Err.find("94A.DAT was not rewritten"), std::string::npos) << r.Err;
   EXPECT_EQ(dir.Read("94A.DAT"), roster);
+}
+
+// A hard-linked roster is listed under each of its names; converting it once per name
+// would lose an initial.
+TEST(Batch, AYearConvertsAFileListedUnderTwoNamesOnce) {
+  ScratchFolder dir, state;
+  std::string path = dir.Write("94LINK.DAT", RosterLine("A01 0001", "Marsk, A, Jr."));
+  ASSERT_EQ(link(path.c_str(), (dir.Path + "/94LINK2.DAT").c_str()), 0);
+  dir.Write("94OTHER.DAT", RosterLine("B01 0002", "Gorsett, W"));
+  ProgramRun r = RunCommand({"--year=94"}, dir.Path, {"XDG_STATE_HOME=" + state.Path});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "94LINK.DAT: converted, 1 name field changed\n"
+            "94LINK2.DAT: skipped: the same file as 94LINK.DAT, converted once only\n"
+            "94OTHER.DAT: converted, 1 name field changed\n");
+  EXPECT_EQ(dir.Read("94LINK2.DAT"), "A01 0001 JMarsk,  ,  r.     40 .245\r\n");
+}
+
+// The dry-run line of a comma in the last column of the field, a space after it, reaches
+// as far as the initial that the rule moves from beyond that space.
+TEST(Batch, ADryRunShowsTheFieldUpToWhereTheInitialWent) {
+  ScratchFolder dir;
+  dir.Write("94EDGE.DAT", Line("E01 0001 ", "KAbcdefghijklmnop, ", "40 .245"));
+  ProgramRun r = RunCommand({"-n", "-c", "94EDGE.DAT"}, dir.Path);
+  EXPECT_EQ(r.ExitCode, 0);
+  EXPECT_EQ(r.Out,
+            "94EDGE.DAT:1: \"KAbcdefghijklmnop, 4\" -> \"4Abcdefghijklmnop, K\"\n"
+            "94EDGE.DAT: would be converted, 1 name field changing (dry run: nothing written)\n");
+}
+
+const char* const kStrace = "/usr/bin/strace";
+
+// strace's fault injection on the batch: a signal to the converting child at its nth fsync
+// (each file: the new copy before its rename, then the folder after it).
+std::vector<std::string> SignalAtFsync(const char* signal, const char* when) {
+  return {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+          std::string("inject=fsync:signal=") + signal + ":when=" + when};
+}
+
+// Started as a background job of a script is (SIGINT ignored), a batch keeps it ignored
+// in its children: the file is converted and said to be.
+TEST(Batch, ABatchStartedWithInterruptIgnoredIsNotStoppedByIt) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to send a signal mid-rewrite";
+  const std::string old = RosterLine("A01 0001", "Fawnley, P");
+  for (const char* when : {"1", "2"}) {
+    ScratchFolder dir, state;
+    dir.Write("94A.DAT", old);
+    std::vector<std::string> wrapper = {"/bin/sh", "-c", "trap '' INT; exec \"$@\"", "sh"};
+    for (const std::string& w : SignalAtFsync("INT", when)) wrapper.push_back(w);
+    ProgramRun r = RunCommandUnder(wrapper, {"--convert", "94A.DAT"}, dir.Path,
+                                   {"XDG_STATE_HOME=" + state.Path});
+    EXPECT_EQ(r.ExitCode, 0) << when << r.Err;
+    EXPECT_EQ(r.Out, "94A.DAT: converted, 1 name field changed\n") << when;
+    EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n") << when;
+  }
+}
+
+// Ctrl-C (or a kill) in the middle of a batch: the file under way stays old or becomes
+// new, no other file is begun, and the batch says how many it left and ends by the signal.
+TEST(Batch, AStopSignalEndsTheBatchAfterItsFileAndSaysHowManyWereLeft) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to send a signal mid-rewrite";
+  const std::string old = RosterLine("A01 0001", "Fawnley, P");
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n";
+  const struct {
+    const char* Signal;
+    int Number;
+    const char* When;
+    const char* Second;  // the second file's line
+    const std::string& SecondBytes;
+  } cases[] = {
+      {"INT", SIGINT, "3", "94B.DAT: not converted: stopped by signal 2; the file is as it was\n", old},
+      {"TERM", SIGTERM, "4",
+       "94B.DAT: converted, but the run was stopped by signal 15 before it could count the changes\n", converted},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir, state;
+    for (const char* name : {"94A.DAT", "94B.DAT", "94C.DAT", "94D.DAT", "94E.DAT"}) dir.Write(name, old);
+    ProgramRun r = RunCommandUnder(SignalAtFsync(c.Signal, c.When), {"--year=94"}, dir.Path,
+                                   {"XDG_STATE_HOME=" + state.Path});
+    EXPECT_EQ(r.Signal, c.Number) << c.Signal << " exit code " << r.ExitCode;
+    EXPECT_EQ(r.Out, std::string("94A.DAT: converted, 1 name field changed\n") + c.Second) << c.Signal;
+    EXPECT_EQ(r.Err, std::string("nameconv: stopped by signal ") + std::to_string(c.Number) +
+                         ": 3 of 5 files not looked at, left as they were\n")
+        << c.Signal;
+    EXPECT_EQ(dir.Read("94A.DAT"), converted) << c.Signal;
+    EXPECT_EQ(dir.Read("94B.DAT"), c.SecondBytes) << c.Signal;
+    for (const char* name : {"94C.DAT", "94D.DAT", "94E.DAT"}) EXPECT_EQ(dir.Read(name), old) << name;
+    EXPECT_EQ(dir.Names().size(), 5u) << "no temporary file left";
+  }
+}
+
+// Output that cannot be written is an error, said on standard error, with exit code 1.
+TEST(Batch, AnOutputErrorIsSaidAndEndsTheRunWithExitCode1) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full to fill";
+  const struct {
+    std::vector<std::string> Args;
+    Output To;
+    const char* Err;
+  } cases[] = {
+      {{"--version"}, Output::DevFull, "nameconv: write error: No space left on device\n"},
+      {{"--help"}, Output::DevFull, "nameconv: write error: No space left on device\n"},
+      {{"--year=94"}, Output::DevFull, "nameconv: write error: No space left on device\n"},
+      {{"-n", "-c", "94A.DAT", "94B.DAT"}, Output::DevFull, "nameconv: write error: No space left on device\n"},
+      {{"--version"}, Output::ClosedPipe, "nameconv: write error: Broken pipe\n"},
+      {{"-c", "94A.DAT", "94B.DAT"}, Output::ClosedPipe, "nameconv: write error: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir, state;
+    dir.Write("94A.DAT", RosterLine("A01 0001", "Fawnley, P"));
+    dir.Write("94B.DAT", RosterLine("B01 0002", "Gorsett, W"));
+    ProgramRun r = RunCommandUnder({}, c.Args, dir.Path, {"XDG_STATE_HOME=" + state.Path}, c.To);
+    EXPECT_EQ(r.ExitCode, 1) << c.Args[0] << " " << int(c.To);
+    EXPECT_EQ(r.Err, c.Err) << c.Args[0] << " " << int(c.To);
+  }
+}
+
+// A roster line without its CR LF (before a Ctrl-Z in the middle of the line, or at the
+// file's end) gets one from a real run: the dry run must not say the file stays as it is.
+TEST(Batch, ADryRunSaysAFileWithoutNameChangesWouldStillBeRewritten) {
+  ScratchFolder dir;
+  const std::string plain = "P01 0001 Q" + std::string(17, ' ') + "40 .245";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Said;
+  } cases[] = {
+      {"94CTRLZ.DAT", plain + "\x1a" + "rest\r\n",
+       ": no name field would change, but the file would still be rewritten: a roster line gets the CR LF it "
+       "lacks (dry run: nothing written)\n"},
+      {"94NOEND.DAT", plain,
+       ": no name field would change, but the file would still be rewritten: a roster line gets the CR LF it "
+       "lacks (dry run: nothing written)\n"},
+      {"94WHOLE.DAT", plain + "\r\n     \r\n" + "\x1a", ": no name field would change (dry run: nothing written)\n"},
+  };
+  for (const auto& c : cases) {
+    dir.Write(c.Name, c.Bytes);
+    ProgramRun dry = RunCommand({"-n", "-c", c.Name}, dir.Path);
+    EXPECT_EQ(dry.ExitCode, 0) << c.Name;
+    EXPECT_EQ(dry.Out, c.Name + std::string(c.Said));
+    ProgramRun real = RunCommand({"-c", c.Name}, dir.Path);
+    EXPECT_EQ(real.Out, c.Name + std::string(": converted, no name field changed\n"));
+    bool said = std::string(c.Said).find("still be rewritten") != std::string::npos;
+    EXPECT_EQ(dir.Read(c.Name) != c.Bytes, said) << c.Name << ": what the dry run said did not happen";
+  }
+}
+
+// The batch killed at every system call of its conversions that can matter (each child
+// dies at its nth call of one kind, the parent too): every file old or new, each line true
+// of its file, and the next start leaves nothing beside the files.
+TEST(Batch, AKillAtAnyCallOfTheBatchLeavesEveryFileOldOrNew) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to kill the batch at its calls";
+  const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
+  const std::vector<std::string> files = {"94A.DAT", "94B.DAT", "94C.DAT"};
+  const char* const kinds = "openat,write,fsync,rename,renameat,renameat2,unlinkat,ftruncate,pwrite64,close";
+  auto prepare = [&](ScratchFolder& dir) {
+    for (const std::string& f : files) dir.Write(f, old);
+    ASSERT_EQ(link((dir.Path + "/94C.DAT").c_str(), (dir.Path + "/95C.DAT").c_str()), 0);  // rewritten in place
+  };
+  // The calls of a batch that is not stopped, counted per process and kind.
+  std::map<std::string, int> most;
+  {
+    ScratchFolder dir, state;
+    prepare(dir);
+    std::string trace = state.Path + "/trace.txt";
+    ProgramRun r = RunCommandUnder({kStrace, "-f", "-qq", "-o", trace, "-e", std::string("trace=") + kinds},
+                                   {"--year=94"}, dir.Path, {"XDG_STATE_HOME=" + state.Path + "/s"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    std::map<std::pair<std::string, std::string>, int> counts;
+    std::istringstream lines(ReadWhole(trace));
+    for (std::string line; std::getline(lines, line);) {
+      size_t space = line.find(' '), paren = line.find('(');
+      if (space == std::string::npos || paren == std::string::npos || paren < space) continue;
+      std::string name = line.substr(space + 1, paren - space - 1);
+      name.erase(0, name.find_first_not_of(' '));
+      int n = ++counts[{line.substr(0, space), name}];
+      most[name] = std::max(most[name], n);
+    }
+    ASSERT_GT(most["fsync"], 0);
+  }
+  int runs = 0, oldSeen = 0, newSeen = 0;
+  for (const auto& [kind, count] : most) {
+    for (int when = 1; when <= count; ++when) {
+      std::string where = kind + " #" + std::to_string(when);
+      ScratchFolder dir, state;
+      prepare(dir);
+      std::vector<std::string> env = {"XDG_STATE_HOME=" + state.Path};
+      ProgramRun r = RunCommandUnder({kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + kind, "-e",
+                                      "inject=" + kind + ":signal=KILL:when=" + std::to_string(when)},
+                                     {"--year=94"}, dir.Path, env);
+      ++runs;
+      for (const std::string& f : files) {
+        std::string now = dir.Read(f);
+        EXPECT_TRUE(now == old || now == converted) << where << ": " << f << " is a mixture";
+        // The parent lived to say it: the line is true of the file.
+        if (r.Out.find(f + ": converted") != std::string::npos) {
+          EXPECT_EQ(now, converted) << where << " " << f;
+        }
+        if (r.Out.find(f + ": not converted") != std::string::npos) {
+          EXPECT_EQ(now, old) << where << " " << f;
+        }
+      }
+      RunCommand({"--year=93"}, dir.Path, env);  // the next start finishes what was left
+      EXPECT_EQ(dir.Names(), (Names{"94A.DAT", "94B.DAT", "94C.DAT", "95C.DAT"})) << where << ": left behind";
+      for (const std::string& f : files) {
+        std::string now = dir.Read(f);
+        EXPECT_TRUE(now == old || now == converted) << where << ": " << f << " after the next start";
+        oldSeen += now == old;
+        newSeen += now == converted;
+      }
+      EXPECT_EQ(dir.Read("95C.DAT"), dir.Read("94C.DAT")) << where << ": one file, two names";
+    }
+  }
+  std::printf("%d batches killed at a call\n", runs);
+  EXPECT_GT(oldSeen, 0);
+  EXPECT_GT(newSeen, 0);
 }

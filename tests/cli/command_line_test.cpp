@@ -115,6 +115,15 @@ TEST(CommandLine, ParserReadsBundlesValuesAndTheEndOfOptions) {
       {{"here", "--year=07", "-n"}, cli::Action::ConvertYear, true, "07", {"here"}},
       {{"-nc", "a.dat", "--", "-b.dat"}, cli::Action::ConvertFiles, true, "", {"a.dat", "-b.dat"}},
       {{"--convert", "a.dat", "b.dat"}, cli::Action::ConvertFiles, false, "", {"a.dat", "b.dat"}},
+      // Long options cut short, as long as no other one starts the same.
+      {{"--dry", "--conv", "a.dat"}, cli::Action::ConvertFiles, true, "", {"a.dat"}},
+      {{"--d", "--y=94"}, cli::Action::ConvertYear, true, "94", {}},
+      {{"--ye", "95", "here"}, cli::Action::ConvertYear, false, "95", {"here"}},
+      {{"--ver"}, cli::Action::Version, false, "", {}},
+      {{"--h"}, cli::Action::Help, false, "", {}},
+      {{"--c=x", "a.dat"}, cli::Action::Refused, false, "", {}},
+      {{"--dry-runs", "-y94"}, cli::Action::Refused, false, "", {}},
+      {{"--=94"}, cli::Action::Refused, false, "", {}},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"nameconv"};

@@ -1,6 +1,7 @@
 #include "tests/cli/run_program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,12 +28,21 @@ ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::stri
 
 ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
                            const std::vector<std::string>& arguments, const std::string& folder,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, Output output) {
   ScratchFolder capture;
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
                                   "HOME=/tmp"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  // A sanitizer's leak check cannot run under ptrace (a wrapper such as strace); the rest can.
+  if (!wrapper.empty()) {
+    auto asan = std::find_if(env.begin(), env.end(), [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    if (asan == env.end()) {
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    } else {
+      *asan += ":detect_leaks=0";
+    }
+  }
   for (const std::string& e : environment) {
     std::string name = e.substr(0, e.find('='));
     env.erase(std::remove_if(env.begin(), env.end(),
@@ -51,11 +61,16 @@ ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
   std::string out = capture.Path + "/out", err = capture.Path + "/err";
 
   ProgramRun run;
+  int gone[2] = {-1, -1};
+  if (output == Output::ClosedPipe && pipe(gone) == 0) close(gone[0]);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
     int null = open("/dev/null", O_RDONLY);
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int o = output == Output::DevFull      ? open("/dev/full", O_WRONLY)
+            : output == Output::ClosedPipe ? gone[1]
+                                           : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output == Output::ClosedPipe) signal(SIGPIPE, SIG_IGN);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(null, 0);
     dup2(o, 1);
@@ -64,9 +79,11 @@ ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (gone[1] >= 0) close(gone[1]);
   int status = 0;
   waitpid(pid, &status, 0);
   run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.Out = ReadWhole(out);
   run.Err = ReadWhole(err);
   return run;

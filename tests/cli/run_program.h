@@ -6,8 +6,13 @@
 
 struct ProgramRun {
   int ExitCode = -1;  // -1 when ended by a signal
+  int Signal = 0;     // the signal that ended it
   std::string Out, Err;
 };
+
+// Where the program's standard output goes: captured, /dev/full, or a pipe whose reader
+// has gone (with SIGPIPE ignored, as a script's `trap '' PIPE` leaves it).
+enum class Output { Captured, DevFull, ClosedPipe };
 
 // Runs nameconv with the arguments in folder; environment entries NAME=VALUE are added
 // to a plain one (PATH, LANG=C.UTF-8, TERM=xterm-256color), a bare NAME unsets one.
@@ -17,7 +22,8 @@ ProgramRun RunCommand(const std::vector<std::string>& arguments, const std::stri
 // The same, with the program started by the wrapper command (its full path first).
 ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
                            const std::vector<std::string>& arguments, const std::string& folder = ".",
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           Output output = Output::Captured);
 
 // A fresh folder that removes itself with everything in it.
 struct ScratchFolder {

@@ -1,6 +1,7 @@
 // In a real terminal: the outcome line left on standard output after the end, batch
 // conversions equal to the full-screen ones, and the terminals nameconv cannot drive.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +67,13 @@ TEST(Outcome, TheOutcomeLineStaysOnStandardOutputOnceAfterTheEnd) {
     ASSERT_TRUE(r.Run(dir.Path, "\x1b", {}, log)) << r.Session.Screen().Dump();
     EXPECT_EQ(ReadWhole(log), "msg: File Problem - File has NOT been converted\n");
     std::remove(log.c_str());
+  }
+  if (access("/dev/full", W_OK) == 0) {
+    FullScreenRun r;  // nameconv > /dev/full: the line is lost, and the user is told
+    ASSERT_TRUE(r.Run(dir.Path, "\x1b", {}, "/dev/full")) << r.Session.Screen().Dump();
+    EXPECT_EQ(r.Session.ExitCode(), 1);
+    EXPECT_TRUE(ScreenHas(r.Session.Screen(), "nameconv: write error: No space left on device"))
+        << r.Session.Screen().Dump();
   }
 }
 

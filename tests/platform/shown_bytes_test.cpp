@@ -22,7 +22,8 @@ TEST(ShownBytes, ControlBytesAsHexAndTheRestByRule) {
       {'A', "A", "A"},           {' ', " ", " "},           {0x00, "\\x00", "\\x00"},
       {0x1B, "\\x1B", "\\x1B"},  {'\n', "\\x0A", "\\x0A"},  {0x7F, "\\x7F", "\\x7F"},
       {0xC3, "\xC3", "\\xC3"},   {0xFF, "\xFF", "\\xFF"},   {'"', "\"", "\\x22"},
-      {'\\', "\\", "\\x5C"},
+      {'\\', "\\x5C", "\\x5C"},   {0x7E, "~", "~"},          {0x80, "\x80", "\\x80"},
+      {0x9F, "\x9F", "\\x9F"},   {0xA0, "\xA0", "\\xA0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Shown(c.Byte, ShowRule::Name), c.AsName) << int(c.Byte);

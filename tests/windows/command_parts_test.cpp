@@ -1,12 +1,12 @@
 // The command line's own parts on Windows: the usage text against the host's, and the
-// command line that starts the run for one file of a batch.
+// command line that starts the run for the files of a batch.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/shared/command_line.h"
-#include "platform/windows/command/batch_lines.h"
+#include "platform/shared/batch_lines.h"
 #include "platform/windows/command/batch_run.h"
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/command/usage_text.h"
@@ -51,7 +51,7 @@ TEST(StandardStreams, LineEndsBecomeCrLfOnce) {
 
 // What the batch sends to the run for one file comes back argument for argument as
 // Windows splits a command line (CommandLineToArgvW, the same rules as the runtime's).
-TEST(OneFileRun, ArgumentsSurviveTheCommandLine) {
+TEST(BatchRun, ArgumentsSurviveTheCommandLine) {
   const std::vector<std::wstring> arguments = {
       L"C:\\Program Files\\nameconv.exe",
       L"plain",
@@ -74,14 +74,26 @@ TEST(OneFileRun, ArgumentsSurviveTheCommandLine) {
 }
 
 TEST(BatchLines, ARunThatStoppedSaysHow) {
-  using wincli::StoppedFile;
-  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 152, StoppedFile::AsItWas),
-            "94A.DAT: not converted: stopped by run-time error 152; the file is as it was\n");
-  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 0xC0000005u, StoppedFile::Rewritten),
-            "94A.DAT: not converted: stopped by exception 0xC0000005; the file had been rewritten before the stop\n");
-  EXPECT_EQ(wincli::StoppedLine("94A.DAT", 101, StoppedFile::Unknown),
-            "94A.DAT: not converted: stopped by run-time error 101; whether the file was rewritten cannot be told\n");
-  EXPECT_EQ(wincli::OutcomeLine("X", wincli::kNoDosName, 0, false),
+  using batch_lines::Stop;
+  using batch_lines::StoppedFile;
+  const struct {
+    uint32_t ExitCode;
+    StoppedFile File;
+    const char* Line;
+  } cases[] = {
+      {152, StoppedFile::AsItWas, "94A.DAT: not converted: stopped by run-time error 152; the file is as it was\n"},
+      {0xC0000005u, StoppedFile::Rewritten,
+       "94A.DAT: converted, but the run was stopped by exception 0xC0000005 before it could count the changes\n"},
+      {101, StoppedFile::Unknown,
+       "94A.DAT: not converted: stopped by run-time error 101; whether the file was rewritten cannot be told\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(batch_lines::StoppedLine("94A.DAT", batch_lines::StopOfExitCode(c.ExitCode), c.File), c.Line);
+  EXPECT_EQ(batch_lines::StoppedLine("94A.DAT", Stop{Stop::How::Break, 0}, StoppedFile::AsItWas),
+            "94A.DAT: not converted: stopped by Ctrl-C; the file is as it was\n");
+  EXPECT_EQ(batch_lines::StoppedBatchLine(Stop{Stop::How::Break, 0}, 280, 300),
+            "nameconv: stopped by Ctrl-C: 280 of 300 files not looked at, left as they were\n");
+  EXPECT_EQ(batch_lines::OutcomeLine("X", batch_lines::kNoDosName, 0, false),
             "X: not converted: the name has no DOS name on drive C:\n");
 }
 

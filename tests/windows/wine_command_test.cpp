@@ -3,6 +3,9 @@
 // the host program run the same way on a copy of the same folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,9 +189,12 @@ TEST(WineCommand, HelpAndVersionAsTheHostsWithoutAConsole) {
   // Where Windows differs: a console, not a terminal (no TERM); Ctrl-Break; no man.
   const std::pair<std::string, std::string> differences[] = {
       {"runs in this terminal, with FOLDER\n", "runs in this console, with FOLDER\n"},
-      {"or no terminal that nameconv can\n       drive (TERM unset or dumb, too small, none at all)\n",
+      {"or no terminal that nameconv can\n       drive (TERM unset or dumb, too small, none at all)\n"
+       "       or standard output could not be written\n",
        "or no console that nameconv can\n       use (none at all, or smaller than 80 columns by 10 rows)\n"},
-      {"  255  stopped by Ctrl-C\n", "  255  stopped by Ctrl-C or Ctrl-Break\n"},
+      {"  130  a batch stopped by Ctrl-C\n", "  130  a batch stopped by Ctrl-C or Ctrl-Break\n"},
+      {"  255  the full-screen converter stopped by Ctrl-C\n",
+       "  255  the full-screen converter stopped by Ctrl-C or Ctrl-Break\n"},
       {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
        "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
   };
@@ -281,7 +287,8 @@ TEST(WineCommand, AYearAndItsDryRunAsTheHosts) {
 
   CommandRun dry = dir.Both({"--dry-run", "--year", "94", season});
   EXPECT_EQ(dry.Code, 1) << "the read-only one could not be converted";
-  EXPECT_NE(dry.Out.find("94LONG~1.DAT:2: \" Marsk, A, Jr.    \" -> \"JMarsk,  ,  r.    \"\n"), std::string::npos)
+  EXPECT_NE(dry.Out.find("94LONG~1.DAT (94 long name.dat):2: \" Marsk, A, Jr.    \" -> \"JMarsk,  ,  r.    \"\n"),
+            std::string::npos)
       << dry.Out;
   EXPECT_NE(dry.Out.find("94ODD.DAT:1: \" Ab\\x1B[2J,C         \" -> \"CAb\\x1B[2J,          \"\n"),
             std::string::npos)
@@ -350,20 +357,23 @@ TEST(WineCommand, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
       CommandRun exe = Exe(c.Arguments, dir.Path, {"NAMECONV_TEST_STOP_AT_STEP=" + std::to_string(step)});
       std::string where = std::string(c.What) + ", step " + std::to_string(step);
       std::string bytes = ReadWhole(dir.At("94A.DAT"));
-      if (exe.Code == 0) {  // past the last step: the run was not stopped
-        EXPECT_EQ(exe.Out, std::string(c.Label) + ": converted, 1 name field changed\r\n") << where;
-        EXPECT_EQ(bytes, converted) << where;
+      if (exe.Out == std::string(c.Label) + ": converted, 1 name field changed\r\n") {
+        EXPECT_EQ(bytes, converted) << where << ": past the last step, the run was not stopped";
         finished = true;
       } else if (exe.Out == c.Label + stopped + "the file is as it was\r\n") {
         EXPECT_EQ(bytes, old) << where;
         EXPECT_FALSE(rewrittenSeen) << where << ": as it was after a stop that had rewritten it";
         ++asItWas;
       } else {
-        EXPECT_EQ(exe.Out, c.Label + stopped + "the file had been rewritten before the stop\r\n") << where;
+        // Holding the new text, it is converted, whatever ended the run then.
+        EXPECT_EQ(exe.Out, std::string(c.Label) +
+                               ": converted, but the run was stopped by exception 0xC000013A before it could "
+                               "count the changes\r\n")
+            << where;
         EXPECT_EQ(bytes, converted) << where;
         rewrittenSeen = true;
       }
-      EXPECT_EQ(exe.Code, finished ? 0 : 1) << where;
+      EXPECT_EQ(exe.Code, finished || rewrittenSeen ? 0 : 1) << where;
       std::vector<std::string> names;
       for (const auto& e : fs::directory_iterator(dir.Path)) names.push_back(e.path().filename().string());
       std::sort(names.begin(), names.end());
@@ -380,6 +390,86 @@ TEST(WineCommand, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
     EXPECT_TRUE(finished) << c.What << ": no run got past the steps";
     EXPECT_TRUE(rewrittenSeen) << c.What << ": no stop after the rewrite";
     EXPECT_GE(asItWas, c.Linked ? 8u : 3u) << c.What << ": stops before the rewrite";
+  }
+}
+
+// A file listed under two names (a hard link) is converted once by a year, as on the host.
+TEST(WineCommand, AYearConvertsAHardLinkedRosterOnceAsTheHostDoes) {
+  SKIP_WITHOUT_WINE();
+  TwoSeasons dir;
+  dir.Write("94LINK.DAT", RosterLine("A01 0001", "Marsk, A, Jr."));
+  dir.Link("94LINK.DAT", "94LINK2.DAT");
+  CommandRun r = dir.Both({"--year=94"});
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out,
+            "94LINK.DAT: converted, 1 name field changed\n"
+            "94LINK2.DAT: skipped: the same file as 94LINK.DAT, converted once only\n");
+  EXPECT_EQ(ReadWhole(dir.ForExe.At("94LINK2.DAT")), "A01 0001 JMarsk,  ,  r.     40 .245\r\n");
+}
+
+// Ctrl-C typed in the console while a batch runs (wine's console in a terminal turns the
+// byte 3 into the console's Ctrl-C event, as Windows' console does for the key): the run
+// under way ends at once, the batch after it, with 130 and how many files it left; every
+// file old or new, no temporary file left, and nothing left running.
+TEST(WineCommand, CtrlCStopsABatchAfterTheFileUnderWayWithExitCode130) {
+  SKIP_WITHOUT_WINE();
+  const std::string old = RosterLine("A01 0001", "Fawnley, P");
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n";
+  constexpr int kFiles = 120;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Scratch dir;
+    for (int i = 0; i < kFiles; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "94F%03d.DAT", i);
+      WriteWhole(dir.At(name), old);
+    }
+    int fd = -1;
+    pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.Path.c_str()) != 0) _exit(126);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(WINE_RUN, WINE_RUN, NAMECONV_EXE, "--year=94", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string out;
+    bool sent = false, ended = false;
+    for (int waited = 0; waited < 60000 && !ended;) {
+      pollfd p{fd, POLLIN, 0};
+      int ready = poll(&p, 1, 100);
+      waited += 100;
+      if (ready > 0) {
+        char chunk[4096];
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) ended = true;
+        else out.append(chunk, static_cast<size_t>(n));
+      }
+      size_t lines = 0;
+      for (size_t at = out.find("converted"); at != std::string::npos; at = out.find("converted", at + 1)) ++lines;
+      if (!sent && lines >= 10) {
+        ASSERT_EQ(write(fd, "\x03", 1), 1);
+        sent = true;
+      }
+    }
+    if (!ended) kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(fd);
+    ASSERT_TRUE(ended) << "attempt " << attempt << ": the batch did not end:\n" << out;
+    EXPECT_TRUE(sent) << out;
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << out;
+    EXPECT_NE(out.find("nameconv: stopped by Ctrl-C: "), std::string::npos) << out;
+    EXPECT_NE(out.find(" of 120 files not looked at, left as they were"), std::string::npos) << out;
+    int left = 0;
+    for (const auto& e : fs::directory_iterator(dir.Path)) {
+      std::string bytes = ReadWhole(e.path());
+      EXPECT_TRUE(bytes == old || bytes == converted) << e.path();
+      left += bytes == old;
+    }
+    EXPECT_GT(left, 0) << "the batch went on after Ctrl-C";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path), fs::directory_iterator()), kFiles)
+        << "a temporary file was left";
   }
 }
 

@@ -155,7 +155,33 @@ uint16_t machine::FindFirst(const char* path, uint8_t attribute, SearchRecord& r
   int fd, parentFd;
   if (uint16_t e = OpenPathFolder(parsed, fd, parentFd)) return e;
   FolderView* view;
-  uint16_t error = ViewOfFolder(fd, true, view);
+  uint16_t error;
+  // One exact name needs no pass over the folder (a batch asks for each of its files, in
+  // a folder that each rewrite changes): its entry as a path lookup finds it, the earlier
+  // view first, and the search ends there.
+  DosName exact;
+  bool plain = parsed.LastLength > 0 && parsed.Last[0] != '.' &&
+               std::memchr(parsed.Last, '?', parsed.LastLength) == nullptr &&
+               std::memchr(parsed.Last, '*', parsed.LastLength) == nullptr &&
+               NormalizeDosComponent(parsed.Last, parsed.LastLength, exact);
+  int32_t index = plain ? LookUpName(fd, exact, view, error) : -1;
+  if (plain && error == 0 && index >= 0) {
+    SearchState s{};
+    s.Slot = static_cast<uint8_t>(view - Views);
+    s.Generation = view->Generation;
+    s.Position = 2 + static_cast<uint32_t>(index);
+    s.Attribute = attribute;
+    ToFcbName(exact.Chars, s.Mask);
+    Store(s, record);
+    error = Step(record);
+    Load(record, s);
+    s.Position = 2 + view->Names.Count;
+    Store(s, record);
+    close(fd);
+    if (parentFd >= 0) close(parentFd);
+    return error;
+  }
+  error = ViewOfFolder(fd, true, view);
   if (error == 0) {
     SearchState s{};
     s.Slot = static_cast<uint8_t>(view - Views);
