@@ -419,7 +419,6 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
 
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   SetDryRun(dry);
-  bool all = true;
   NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials. Every identity is taken before any file is rewritten.
