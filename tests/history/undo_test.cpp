@@ -162,7 +162,9 @@ TEST(Undo, TheBatchRefusesAConvertedFileUnderAnyNameButNotACopy) {
   ASSERT_EQ(p.Run({"--convert", "94EAST.DAT"}).ExitCode, 0);
   std::string converted = p.Dir.Read("94EAST.DAT");
   ASSERT_EQ(link((p.Dir.Path + "/94EAST.DAT").c_str(), (p.Dir.Path + "/94OTHER.DAT").c_str()), 0);
-  p.Dir.Write("94COPY.DAT", converted);
+  // A copy that keeps even the modification time is another file all the same.
+  std::string out;
+  ASSERT_EQ(Shell("cp -p '" + p.Dir.Path + "/94EAST.DAT' '" + p.Dir.Path + "/94COPY.DAT'", out), 0) << out;
   for (bool dry : {true, false}) {
     std::vector<std::string> args = {"--convert", "94OTHER.DAT", "94COPY.DAT"};
     if (dry) args.push_back("-n");
@@ -179,8 +181,14 @@ TEST(Undo, TheBatchRefusesAConvertedFileUnderAnyNameButNotACopy) {
         << r.Out;
   }
   EXPECT_EQ(p.Dir.Read("94OTHER.DAT"), converted);
+  // A file with two names is rewritten in place: the entry names it as that left it.
+  std::string twin = p.Dir.Write("94TWIN.DAT", kRoster);
+  ASSERT_EQ(link(twin.c_str(), (p.Dir.Path + "/94TWIN2.DAT").c_str()), 0);
+  ASSERT_EQ(p.Run({"--convert", "94TWIN.DAT"}).ExitCode, 0);
+  ProgramRun r = p.Run({"--convert", "94TWIN2.DAT"});
+  EXPECT_EQ(r.Out.rfind("94TWIN2.DAT: not converted: already converted on ", 0), 0u) << r.Out;
   // --year as well, and --again converts it.
-  ProgramRun r = p.Run({"--year=94", "--dry-run"});
+  r = p.Run({"--year=94", "--dry-run"});
   EXPECT_NE(r.Out.find("94EAST.DAT: would not be converted: already converted on "), std::string::npos) << r.Out;
   r = p.Run({"--convert", "--again", "94OTHER.DAT"});
   EXPECT_EQ(r.ExitCode, 0) << r.Out;
