@@ -309,3 +309,35 @@ TEST(Undo, AKillAtEverySystemCallOfAnUndoLeavesTheFileOldOrNewAndTheEntryUsable)
 }
 
 }  // namespace
+
+namespace {
+
+// The entry is durable under its name, and its folder synced, before the converted file
+// takes the old one's place: a crash can lose an entry's use, never the bytes from before.
+TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace to watch a run";
+  Place p;
+  p.Dir.Write("94A.DAT", kRoster);
+  std::string out, trace = p.State.Path + "/../order-trace.txt";
+  ASSERT_EQ(Shell("cd '" + p.Dir.Path + "' && ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME='" + p.State.Path +
+                      "' strace -f -qq -y -o '" + trace + "' -e trace=fsync,linkat,renameat,renameat2,rename " +
+                      NAMECONV_BINARY " --convert 94A.DAT",
+                  out),
+            0)
+      << out;
+  std::istringstream lines(ReadWhole(trace));
+  std::remove(trace.c_str());
+  int at = 0, named = -1, folderSynced = -1, replaced = -1;
+  for (std::string l; std::getline(lines, l); ++at) {
+    if (named < 0 && l.find("linkat(") != std::string::npos && l.find(".nch\"") != std::string::npos) named = at;
+    if (named >= 0 && folderSynced < 0 && l.find("fsync(") != std::string::npos &&
+        l.find("/nameconv/history>") != std::string::npos)
+      folderSynced = at;
+    if (l.find("rename") != std::string::npos && l.find("\"94A.DAT\"") != std::string::npos) replaced = at;
+  }
+  EXPECT_GE(named, 0) << "the entry was given its name";
+  EXPECT_GT(folderSynced, named) << "then its folder synced";
+  EXPECT_GT(replaced, folderSynced) << "then the file replaced";
+}
+
+}  // namespace
