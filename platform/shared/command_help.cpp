@@ -39,9 +39,9 @@ const char* UsageText() {
          "\n"
          "Exit status:\n"
          "  0    the full-screen converter ended (see its outcome line), every file of\n"
-         "       a batch was converted (or undone), or --help or --version\n"
-         "  1    a file of a batch was not converted (or undone), or no terminal that\n"
-         "       nameconv can drive (TERM unset or dumb, too small, none at all)\n"
+         "       a batch was converted, or --help or --version\n"
+         "  1    a file of a batch was not converted, or no terminal that nameconv can\n"
+         "       drive (TERM unset or dumb, too small, none at all)\n"
          "       or standard output could not be written\n"
          "  2    the command line was refused, or FOLDER cannot be read\n"
          "  130  a batch stopped by Ctrl-C\n"
@@ -50,7 +50,7 @@ const char* UsageText() {
          "Converting a file a second time changes it again, and an initial can be lost.\n"
          "Each conversion keeps the bytes from before in the state folder's history\n"
          "($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n"
-         "--undo can put them back: nameconv --undo 94EAST.DAT\n"
+         "--undo can put them back: nameconv --undo 94EAST.DAT (exit codes as a batch's).\n"
          "\n"
          "The manual: man nameconv (in the source tree: man ./nameconv.1).\n";
 }

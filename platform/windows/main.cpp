@@ -73,6 +73,11 @@ int wmain(int argc, wchar_t** argv) {
       for (size_t i = 0; i < line.FileCount; ++i) files.push_back({wideOf(operands[i]), operands[i]});
       return wincli::ConvertNamedFiles(files, line.DryRun);
     }
+    case cli::Action::Undo:
+    case cli::Action::History:
+      Say(Stream::Error, "nameconv: this build keeps no history of conversions yet: --undo and --history are "
+                         "not available (see nameconv --help)\n");
+      return 2;
     case cli::Action::ConvertYear:
     case cli::Action::Interactive:
       break;
