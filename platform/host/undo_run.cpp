@@ -278,11 +278,18 @@ std::string ConvertedBeforeLine(const std::string& label, int fd, bool again, bo
   std::string bytes;
   uint8_t sum[32];
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  std::string why;
-  int historyFd = folder::OpenHistoryFolder(why);
-  if (historyFd < 0) return "";
-  std::vector<HistoryEntry> entries = folder::ReadHistory(historyFd);
-  close(historyFd);
+  // Read once for the whole batch: it changes only by the batch's own conversions.
+  static bool read = false;
+  static std::vector<HistoryEntry> entries;
+  if (!read) {
+    read = true;
+    std::string why;
+    int historyFd = folder::OpenHistoryFolder(why);
+    if (historyFd >= 0) {
+      entries = folder::ReadHistory(historyFd);
+      close(historyFd);
+    }
+  }
   HistoryEntry found;
   if (entries.empty() || !folder::ReadWholeFile(fd, bytes, sum) || !folder::ConversionThatWrote(entries, st, sum, found))
     return "";

@@ -105,32 +105,50 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
   return ok;
 }
 
-// Oldest first out, beyond the bound; and parts that no live run holds.
+// Oldest first out, beyond the bound; and parts that no live run holds. Sizes by the
+// names alone: an entry is the program's own file in the user's own folder.
 void DropBeyondBound(int historyFd) {
-  std::vector<HistoryEntry> entries = ReadHistory(historyFd);
-  std::vector<uint64_t> sizes;
-  for (const HistoryEntry& e : entries) sizes.push_back(e.Size);
-  size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
-  for (size_t i = stay; i < entries.size(); ++i) unlinkat(historyFd, entries[i].FileName.c_str(), 0);
   int listFd = openat(historyFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr) {
-    while (struct dirent* d = readdir(dir)) {
-      if (!EndsWith(d->d_name, kPartSuffix)) continue;
+  DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+  if (!dir) {
+    if (listFd >= 0) close(listFd);
+    return;
+  }
+  std::vector<std::pair<std::string, uint64_t>> entries;
+  while (struct dirent* d = readdir(dir)) {
+    struct stat st;
+    if (EndsWith(d->d_name, kSuffix)) {
+      if (fstatat(historyFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        entries.push_back({d->d_name, static_cast<uint64_t>(st.st_size)});
+    } else if (EndsWith(d->d_name, kPartSuffix)) {
       int fd = openat(historyFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
       if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(historyFd, d->d_name, 0);
       close(fd);
     }
-    closedir(dir);
-  } else if (listFd >= 0) {
-    close(listFd);
   }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<uint64_t> sizes;
+  for (const auto& e : entries) sizes.push_back(e.second);
+  size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
+  for (size_t i = stay; i < entries.size(); ++i) unlinkat(historyFd, entries[i].first.c_str(), 0);
   if (stay < entries.size()) fsync(historyFd);
+}
+
+// The history folder of this run, made when missing; looked for once.
+int historyFd = -2;
+int historyError = 0;
+int HistoryFolderToWrite() {
+  if (historyFd == -2) {
+    historyFd = OpenStateFolderPart("history", true, nullptr, 0);
+    historyError = errno;
+  }
+  return historyFd;
 }
 
 void Forget() {
   if (keeping.EntryFd >= 0) close(keeping.EntryFd);
-  if (keeping.HistoryFd >= 0) close(keeping.HistoryFd);
   keeping = Keeping();
 }
 
@@ -249,9 +267,9 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
     return;
   }
   std::string why;
-  keeping.HistoryFd = OpenStateFolderPart("history", true, nullptr, 0);
+  keeping.HistoryFd = HistoryFolderToWrite();
   if (keeping.HistoryFd < 0) {
-    int error = errno;
+    int error = historyError;
     char reason[500] = "";
     OpenStateFolderPart("history", false, reason, sizeof reason);
     keeping.NotKept = reason[0] ? std::string("the state folder is not used: ") + reason
@@ -259,9 +277,9 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
                                       : "there is no state folder ($XDG_STATE_HOME or $HOME/.local/state) to keep it in";
     return;
   }
-  std::vector<HistoryEntry> entries = ReadHistory(keeping.HistoryFd);
+  // Only the full screen says so: the batch refused such a file unless asked to convert it.
   HistoryEntry earlier;
-  if (ConversionThatWrote(entries, old, head.OldSum, earlier)) {
+  if (TellHistoryInNotes && ConversionThatWrote(ReadHistory(keeping.HistoryFd), old, head.OldSum, earlier)) {
     keeping.Repeated = true;
     keeping.RepeatedWhen = ConversionTime(earlier.Head);
   }
