@@ -251,6 +251,10 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
   Forget();
   if (!KeepHistory || WritesNothing) return;
   keeping.Active = true;
+  if (static_cast<uint64_t>(old.st_size) > history::kBytesKept) {
+    keeping.NotKept = "it is larger than the history keeps (64 MiB)";
+    return;
+  }
   history::EntryHead head;
   std::string before, after;
   int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -262,11 +266,6 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
     return;
   }
   close(fd);
-  if (before.size() > history::kBytesKept) {
-    keeping.NotKept = "it is larger than the history keeps (64 MiB)";
-    return;
-  }
-  std::string why;
   keeping.HistoryFd = HistoryFolderToWrite();
   if (keeping.HistoryFd < 0) {
     int error = historyError;
