@@ -253,6 +253,15 @@ TEST(WineCommand, RefusalsAsTheHostsWithExitCode2) {
   EXPECT_EQ(Exe({"Ann\u00e9e 93"}, dir.ForExe.Path).Err,
             "nameconv: cannot use 'Ann\u00e9e 93' as drive C: (No such file or directory)\r\n");
   EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u) << "nothing else done";
+  // No history in this build yet: an undo is refused with that reason, the file untouched.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--undo", "file.dat"}, {"--history"}}) {
+    CommandRun exe = Exe(args, dir.ForExe.Path);
+    EXPECT_EQ(exe.Code, 2) << args[0];
+    EXPECT_EQ(exe.Err, "nameconv: this build keeps no history of conversions yet: --undo and --history are not "
+                       "available (see nameconv --help)\r\n")
+        << args[0];
+  }
+  EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u);
 }
 
 TEST(WineCommand, NamedFilesAreConvertedAsTheHostConvertsThemAndAReadOnlyOneIsRefused) {
