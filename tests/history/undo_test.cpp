@@ -341,3 +341,49 @@ TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+// The history is read only where the state folder's rules allow: an entry that another
+// user could have written would choose the bytes an undo writes into the user's file.
+TEST(Undo, AHistoryOthersCouldWriteIsNotReadAndTheFileStaysAsItIs) {
+  bool root = geteuid() == 0;
+  const struct {
+    const char* What;
+    const char* Spoil;  // run in the state folder
+    bool NeedsRoot;
+    const char* Why;
+  } cases[] = {
+      {"others may write it", "chmod 0777 nameconv/history", false, "others may write "},
+      {"another user's", "chown 4242 nameconv/history", true, "belongs to another user"},
+      {"reached through another user's link",
+       "mv nameconv/history elsewhere && ln -s ../elsewhere nameconv/history && chown -h 4242 nameconv/history", true,
+       "is a link of another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.NeedsRoot && !root) {
+      std::printf("not root: '%s' not tried\n", c.What);
+      continue;
+    }
+    Place p;
+    p.Dir.Write("94EAST.DAT", kRoster);
+    ASSERT_EQ(p.Run({"--convert", "94EAST.DAT"}).ExitCode, 0);
+    std::string converted = p.Dir.Read("94EAST.DAT");
+    std::string out;
+    ASSERT_EQ(Shell("cd '" + p.State.Path + "' && " + c.Spoil, out), 0) << out;
+    ProgramRun r = p.Run({"--undo", "94EAST.DAT"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out.rfind("94EAST.DAT: not undone: no history: ", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find(c.Why), std::string::npos) << r.Out;
+    EXPECT_EQ(p.Dir.Read("94EAST.DAT"), converted);
+    r = p.Run({"--history"});
+    EXPECT_EQ(r.Out.rfind("nameconv: no history: ", 0), 0u) << r.Out;
+    // A conversion goes on, and says that it cannot be undone.
+    r = p.Run({"--convert", "--again", "94EAST.DAT"});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Out.find("; it cannot be undone: the state folder is not used: "), std::string::npos) << r.Out;
+  }
+}
+
+}  // namespace
