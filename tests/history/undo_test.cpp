@@ -384,6 +384,15 @@ TEST(Undo, AHistoryOthersCouldWriteIsNotReadAndTheFileStaysAsItIs) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_NE(r.Out.find("; it cannot be undone: the state folder is not used: "), std::string::npos) << r.Out;
   }
+  // In the user's own history, an entry of another user's is no entry.
+  if (!root) return;
+  Place p;
+  p.Dir.Write("94EAST.DAT", kRoster);
+  ASSERT_EQ(p.Run({"--convert", "94EAST.DAT"}).ExitCode, 0);
+  std::string out;
+  ASSERT_EQ(Shell("chown 4242 '" + p.State.Path + "'/nameconv/history/*.nch", out), 0) << out;
+  EXPECT_EQ(p.Run({"--undo", "94EAST.DAT"}).Out, "94EAST.DAT: not undone: no conversion of it is in the history\n");
+  EXPECT_NE(p.Dir.Read("94EAST.DAT"), kRoster);
 }
 
 }  // namespace
