@@ -28,12 +28,15 @@
 #include "platform/host/folder/dos_paths.h"
 #include "platform/host/folder/folder_control.h"
 #include "platform/host/folder/folder_views.h"
+#include "platform/host/folder/history_store.h"
 #include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
+#include "platform/host/undo_run.h"
 #include "platform/machine.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/history_lines.h"
 #include "platform/shared/rewrite_refusal.h"
 
 namespace host {
@@ -260,15 +263,18 @@ struct ChildFolder {
     }
     AbandonPendingReplacements();  // a replacement whose last bytes could not be written
     // A refusal with words of its own (a link not followed, a kept journal, no state
-    // folder, ...) sends them along: the DOS error alone would name the wrong cause.
-    std::string why;
+    // folder, ...) sends them along: the DOS error alone would name the wrong cause. A
+    // conversion sends why it cannot be undone, when its history entry could not be kept.
+    std::string text;
     if (done.Outcome != 0 && !dos.empty() && inFolder) {
-      why = folder::LinkRefusal();
+      text = folder::LinkRefusal();
       const char* words = rewrite::RefusalWords(folder::LastRefusal());
-      if (why.empty() && words != nullptr) why = words;
+      if (text.empty() && words != nullptr) text = words;
+    } else if (done.Outcome == 0) {
+      text = folder::HistoryNotKeptWhy();
     }
-    done.TextLength = static_cast<uint32_t>(why.size());
-    Send(done, why);
+    done.TextLength = static_cast<uint32_t>(text.size());
+    Send(done, text);
     folder::WriteUserNotes();
   }
   _exit(0);  // no exit handlers: the notes are said, no replacement is pending
@@ -322,7 +328,9 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Say(text);
       } else {
-        Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0, text));
+        std::string line = batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry,
+                                                    m.LineEnds != 0, m.Outcome != 0 ? text : std::string());
+        Say(text.empty() || m.Outcome != 0 ? line : history_lines::WithoutUndo(line, text));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;
@@ -471,6 +479,9 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     size_t slash = job.Path.find_last_of('/');
     job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
     job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
+    int fd = open(job.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+    if (fd >= 0) close(fd);
     jobs.push_back(job);
   }
   return RunBatch(jobs, dry);
@@ -511,9 +522,12 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) continue;
     struct stat st;
     bool known = exists && fstatat(folderFd, host, &st, 0) == 0;
+    int fd = known ? openat(folderFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     close(folderFd);
     if (!exists) continue;
     job.Label = batch_lines::Label(job.Dos, host);
+    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+    if (fd >= 0) close(fd);
     if (!known) continue;
     auto same = std::find_if(seen.begin(), seen.end(),
                              [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });

@@ -12,7 +12,9 @@
 #include "app/driver.h"
 #include "platform/host/batch_run.h"
 #include "platform/host/host.h"
+#include "platform/host/folder/history_store.h"
 #include "platform/host/launch_checks.h"
+#include "platform/host/undo_run.h"
 #include "platform/shared/command_line.h"
 #include "platform/shared/cp437.h"
 
@@ -65,13 +67,23 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", message);
       return 2;
     }
+    case cli::Action::Undo:
+      return host::UndoFiles(operands.data(), line.FileCount, line.DryRun);
+    case cli::Action::History:
+      return host::ListHistory(operands.data(), line.FileCount);
     case cli::Action::ConvertFiles:
+      folder::KeepHistory = !line.DryRun;
+      host::ConvertAgain = line.Again;
       return host::ConvertNamedFiles(operands.data(), line.FileCount, line.DryRun);
     case cli::Action::ConvertYear:
     case cli::Action::Interactive:
       break;
   }
   if (line.Folder != nullptr && !host::EnterFolder(line.Folder)) return 2;
+  // Each conversion is kept in the history, for an undo.
+  folder::KeepHistory = !line.DryRun;
+  folder::TellHistoryInNotes = line.Act == cli::Action::Interactive;
+  host::ConvertAgain = line.Again;
   if (line.Act == cli::Action::ConvertYear)
     return host::ConvertYear(line.Year, line.DryRun, line.Folder);
 

@@ -5,7 +5,7 @@
 namespace cli {
 namespace {
 
-const char* const kLongOptions[] = {"help", "version", "dry-run", "convert", "year"};
+const char* const kLongOptions[] = {"help", "version", "dry-run", "convert", "year", "undo", "history", "again"};
 
 // "--name" or "--name=value", where name may be cut to any start that no other long
 // option shares (as getopt_long reads them): the value (or null) when arg is that option.
@@ -40,6 +40,7 @@ struct Reader {
   CommandLine Line;
   bool Convert = false;
   bool Year = false;
+  bool Undo = false, History = false;
   bool Done = false;  // help, version or a refusal decided
 
   void Refuse(Refusal why, const char* offending) {
@@ -77,6 +78,12 @@ struct Reader {
       Line.DryRun = true;
     } else if (Flag(arg, kLongOptions[3])) {
       Convert = true;
+    } else if (Flag(arg, kLongOptions[5])) {
+      Undo = true;
+    } else if (Flag(arg, kLongOptions[6])) {
+      History = true;
+    } else if (Flag(arg, kLongOptions[7])) {
+      Line.Again = true;
     } else if (LongOption(arg, kLongOptions[4], value)) {
       if (value == nullptr && i + 1 < Argc) value = Argv[++i];
       TakeYear(value, arg);
@@ -105,6 +112,17 @@ struct Reader {
   }
 
   void Finish(size_t operands) {
+    if (Undo || History) {
+      const char* other = Undo && History ? "--history" : Convert ? "--convert" : Year ? "--year" : nullptr;
+      if (other == nullptr && Line.Again) other = "--again";
+      if (other == nullptr && History && Line.DryRun) other = "--dry-run";
+      if (other != nullptr) return Refuse(Refusal::UndoWithOther, other);
+      if (Undo && operands == 0) return Refuse(Refusal::NoFiles, "--undo");
+      Line.Act = Undo ? Action::Undo : Action::History;
+      Line.FileCount = operands;
+      return;
+    }
+    if (Line.Again && !Convert && !Year) return Refuse(Refusal::AgainAlone, "--again");
     if (Convert && Year) return Refuse(Refusal::TwoBatchModes, "--year");
     if (Convert) {
       if (operands == 0) return Refuse(Refusal::NoFiles, "--convert");
@@ -173,6 +191,8 @@ size_t DescribeRefusal(const CommandLine& line, char* out, size_t capacity) {
     case Refusal::NoFiles: what = "no roster file named after "; break;
     case Refusal::DryRunAlone: what = "--convert or --year must go with "; break;
     case Refusal::TwoBatchModes: what = "--convert cannot go with "; break;
+    case Refusal::AgainAlone: what = "--convert or --year must go with "; break;
+    case Refusal::UndoWithOther: what = "--undo and --history go with no other mode, not with "; break;
   }
   Append(out, capacity, n, "nameconv: ");
   Append(out, capacity, n, what);

@@ -12,6 +12,8 @@ enum class Action : uint8_t {
   Version,       // the version on standard output, exit 0
   ConvertFiles,  // batch: the named roster files
   ConvertYear,   // batch: every YY*.DAT at the top of the folder
+  Undo,          // the named files put back as before their last conversion
+  History,       // the kept conversions listed (of the named files, or all)
   Refused,       // one line on standard error, exit 2
 };
 
@@ -25,6 +27,8 @@ enum class Refusal : uint8_t {
   NoFiles,          // --convert without a file
   DryRunAlone,      // --dry-run without --convert or --year
   TwoBatchModes,    // --convert and --year together
+  AgainAlone,       // --again without --convert or --year
+  UndoWithOther,    // --undo or --history with another mode (Offending: that one)
 };
 
 struct CommandLine {
@@ -33,9 +37,10 @@ struct CommandLine {
   const char* Offending = nullptr;  // the argument refused, as given
   char ShortOption = '\0';          // an unknown short option: the letter
   bool DryRun = false;
+  bool Again = false;  // a file converted before is converted once more
   const char* Folder = nullptr;  // null: the current folder
   char Year[2] = {};             // ConvertYear: two digits
-  size_t FileCount = 0;          // ConvertFiles: how many of Files are set
+  size_t FileCount = 0;          // ConvertFiles, Undo, History: how many of Files are set
 };
 
 // Reads argv[1..argc-1]. Operands (files, or the folder) go into files, which must hold

@@ -84,6 +84,11 @@ int wmain(int argc, wchar_t** argv) {
       }
       return wincli::ConvertNamedFiles(files, line.DryRun);
     }
+    case cli::Action::Undo:
+    case cli::Action::History:
+      Say(Stream::Error, "nameconv: this build keeps no history of conversions yet: --undo and --history are "
+                         "not available (see nameconv --help)\n");
+      return 2;
     case cli::Action::ConvertYear:
     case cli::Action::Interactive:
       break;

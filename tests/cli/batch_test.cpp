@@ -73,8 +73,9 @@ TEST(Batch, NamedFilesAreConvertedOneByOneAndAReadOnlyOneIsRefusedWithItsLine) {
   EXPECT_EQ(dir.Names(), (Names{"94EAST.DAT", "94LOCKED.DAT", "sub", "sub/94west.dat"}))
       << "no replacement left behind";
 
-  // A second run changes the file again: the Jr. line's first initial is gone for good.
-  r = RunCommand({"-c", "94EAST.DAT"}, dir.Path);
+  // A second run, asked for, changes the file again: the Jr. line's first initial is gone
+  // for good (but for the history's copy).
+  r = RunCommand({"-c", "--again", "94EAST.DAT"}, dir.Path);
   EXPECT_EQ(r.ExitCode, 0);
   EXPECT_EQ(dir.Read("94EAST.DAT"),
             "E01 0823  Thistlecote, K    40 .245\r\n"
@@ -268,16 +269,17 @@ TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace to stop a run";
   const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
   const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
-  // The child syncs the new copy, renames it over the roster, then syncs the folder.
+  // The child syncs the history's entry and its folder, then the new copy, renames it over
+  // the roster, then syncs the folder.
   const struct {
     const char* When;
     const char* Said;
     const std::string& Bytes;
     int ExitCode;
   } cases[] = {
-      {"1", "94A.DAT: not converted: stopped by signal 9; the file is as it was\n", old, 1},
+      {"3", "94A.DAT: not converted: stopped by signal 9; the file is as it was\n", old, 1},
       // Holding the new text, it is converted, whatever stopped the run then.
-      {"2", "94A.DAT: converted, but the run was stopped by signal 9 before it could count the changes\n",
+      {"4", "94A.DAT: converted, but the run was stopped by signal 9 before it could count the changes\n",
        converted, 0},
   };
   for (const auto& c : cases) {
@@ -290,9 +292,13 @@ TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
     EXPECT_EQ(r.ExitCode, c.ExitCode) << c.When;
     EXPECT_EQ(r.Out, c.Said) << c.When;
     EXPECT_EQ(dir.Read("94A.DAT"), c.Bytes) << c.When;
-    // The stopped run's temporary file and record are gone with it.
-    EXPECT_EQ(dir.Names(), (Names{"94A.DAT", "state", "state/nameconv", "state/nameconv/pending"}))
-        << c.When;
+    // The stopped run's temporary file and record are gone with it (its history entry is
+    // the history's).
+    Names names = dir.Names();
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string& n) { return n.rfind("state/nameconv/history", 0) == 0; }),
+                names.end());
+    EXPECT_EQ(names, (Names{"94A.DAT", "state", "state/nameconv", "state/nameconv/pending"})) << c.When;
   }
 }
 
@@ -445,8 +451,9 @@ TEST(Batch, AStopSignalEndsTheBatchAfterItsFileAndSaysHowManyWereLeft) {
     const char* Second;  // the second file's line
     const std::string& SecondBytes;
   } cases[] = {
-      {"INT", SIGINT, "3", "94B.DAT: not converted: stopped by signal 2; the file is as it was\n", old},
-      {"TERM", SIGTERM, "4",
+      // Four syncs a file: its history entry and their folder, the new copy, its folder.
+      {"INT", SIGINT, "7", "94B.DAT: not converted: stopped by signal 2; the file is as it was\n", old},
+      {"TERM", SIGTERM, "8",
        "94B.DAT: converted, but the run was stopped by signal 15 before it could count the changes\n", converted},
   };
   for (const auto& c : cases) {

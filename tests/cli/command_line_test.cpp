@@ -120,7 +120,15 @@ TEST(CommandLine, ParserReadsBundlesValuesAndTheEndOfOptions) {
       {{"--d", "--y=94"}, cli::Action::ConvertYear, true, "94", {}},
       {{"--ye", "95", "here"}, cli::Action::ConvertYear, false, "95", {"here"}},
       {{"--ver"}, cli::Action::Version, false, "", {}},
-      {{"--h"}, cli::Action::Help, false, "", {}},
+      {{"--he"}, cli::Action::Help, false, "", {}},
+      {{"--h"}, cli::Action::Refused, false, "", {}},  // --help or --history
+      {{"--und", "a.dat", "b.dat"}, cli::Action::Undo, false, "", {"a.dat", "b.dat"}},
+      {{"--undo", "-n", "a.dat"}, cli::Action::Undo, true, "", {"a.dat"}},
+      {{"--history"}, cli::Action::History, false, "", {}},
+      {{"--undo"}, cli::Action::Refused, false, "", {}},
+      {{"--undo", "--convert", "a.dat"}, cli::Action::Refused, false, "", {}},
+      {{"--again", "a.dat"}, cli::Action::Refused, false, "", {}},
+      {{"--again", "-c", "a.dat"}, cli::Action::ConvertFiles, false, "", {"a.dat"}},
       {{"--c=x", "a.dat"}, cli::Action::Refused, false, "", {}},
       {{"--dry-runs", "-y94"}, cli::Action::Refused, false, "", {}},
       {{"--=94"}, cli::Action::Refused, false, "", {}},
@@ -138,7 +146,7 @@ TEST(CommandLine, ParserReadsBundlesValuesAndTheEndOfOptions) {
       EXPECT_EQ(std::string(line.Year, 2), c.Year) << shown;
     }
     std::vector<std::string> operands;
-    if (c.Act == cli::Action::ConvertFiles) {
+    if (c.Act == cli::Action::ConvertFiles || c.Act == cli::Action::Undo || c.Act == cli::Action::History) {
       operands.assign(files.begin(), files.begin() + static_cast<long>(line.FileCount));
     } else if (line.Folder != nullptr) {
       operands.push_back(line.Folder);

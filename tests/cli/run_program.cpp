@@ -43,6 +43,15 @@ ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
       *asan += ":detect_leaks=0";
     }
   }
+  // Runs that do not choose where the user's state lives keep it in a folder of this test
+  // process's own, so that one test's history of conversions is no other's.
+  bool statePlaced = std::any_of(environment.begin(), environment.end(), [](const std::string& e) {
+    return e.rfind("HOME", 0) == 0 || e.rfind("XDG_STATE_HOME", 0) == 0;
+  });
+  if (!statePlaced) {
+    static ScratchFolder ownState;
+    env.push_back("XDG_STATE_HOME=" + ownState.Path);
+  }
   for (const std::string& e : environment) {
     std::string name = e.substr(0, e.find('='));
     env.erase(std::remove_if(env.begin(), env.end(),

@@ -68,6 +68,22 @@ PtySession::~PtySession() {
   if (slave_ >= 0) close(slave_);
 }
 
+// Made once, removed with everything in it when the test process ends.
+static std::string OwnStateFolder() {
+  static std::string path;
+  if (path.empty()) {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/nameconv-e2e-state-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    static struct Remover {
+      ~Remover() {
+        if (!path.empty()) system(("rm -rf '" + path + "'").c_str());
+      }
+    } remover;
+  }
+  return path;
+}
+
 bool PtySession::Start(const std::string& program, const std::vector<std::string>& arguments,
                        const Options& options) {
   if (master_ < 0) return false;
@@ -77,6 +93,12 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
   if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
   if (const char* ubsan = getenv("UBSAN_OPTIONS"))
     env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  // Runs that do not choose where the user's state lives keep it (the history of
+  // conversions among it) in a folder of this test process's own.
+  bool statePlaced = false;
+  for (const std::string& e : options.Environment)
+    statePlaced = statePlaced || e.rfind("HOME", 0) == 0 || e.rfind("XDG_STATE_HOME", 0) == 0;
+  if (!statePlaced) env.push_back("XDG_STATE_HOME=" + OwnStateFolder());
   for (const std::string& e : options.Environment) {
     std::string name = e.substr(0, e.find('='));
     for (auto it = env.begin(); it != env.end();)

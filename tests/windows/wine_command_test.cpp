@@ -197,6 +197,20 @@ TEST(WineCommand, HelpAndVersionAsTheHostsWithoutAConsole) {
        "  255  the full-screen converter stopped by Ctrl-C or Ctrl-Break\n"},
       {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
        "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
+      // No history of conversions in this build yet.
+      {"       nameconv --undo [--dry-run] FILE...\n       nameconv --history [FILE...]\n",
+       "       (--undo and --history: not in this build yet)\n"},
+      {"      --again      with -c or -y: convert a file that nameconv converted before\n"
+       "                   (refused otherwise: a second conversion can lose initials)\n"
+       "      --undo       put each FILE back as it was before its last conversion,\n"
+       "                   when it still holds what that conversion wrote\n"
+       "      --history    list the kept conversions (of each FILE), newest first\n",
+       "      --again      accepted; without a history nothing is refused\n"},
+      {"Each conversion keeps the bytes from before in the state folder's history\n"
+       "($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n"
+       "--undo can put them back: nameconv --undo 94EAST.DAT (exit codes as a batch's).\n",
+       "This build keeps no history of conversions yet: keep a copy of your rosters,\n"
+       "and look first with --dry-run.\n"},
   };
   CommandRun host = Host({"--help"});
   ASSERT_EQ(host.Code, 0);
@@ -239,6 +253,15 @@ TEST(WineCommand, RefusalsAsTheHostsWithExitCode2) {
   EXPECT_EQ(Exe({"Ann\u00e9e 93"}, dir.ForExe.Path).Err,
             "nameconv: cannot use 'Ann\u00e9e 93' as drive C: (No such file or directory)\r\n");
   EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u) << "nothing else done";
+  // No history in this build yet: an undo is refused with that reason, the file untouched.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--undo", "file.dat"}, {"--history"}}) {
+    CommandRun exe = Exe(args, dir.ForExe.Path);
+    EXPECT_EQ(exe.Code, 2) << args[0];
+    EXPECT_EQ(exe.Err, "nameconv: this build keeps no history of conversions yet: --undo and --history are not "
+                       "available (see nameconv --help)\r\n")
+        << args[0];
+  }
+  EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u);
 }
 
 TEST(WineCommand, NamedFilesAreConvertedAsTheHostConvertsThemAndAReadOnlyOneIsRefused) {

@@ -15,6 +15,7 @@
 #include "platform/host/folder/entry_info.h"
 #include "platform/host/folder/file_io.h"
 #include "platform/host/folder/file_stamp.h"
+#include "platform/host/folder/history_store.h"
 #include "platform/host/folder/journal.h"
 #include "platform/host/folder/user_notes.h"
 
@@ -409,6 +410,8 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
+  // The bytes from before kept for an undo, durable before the old file is replaced.
+  if (r.Exists) HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
   struct stat now;
   if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
     error = DosErrorFromErrno(errno);
@@ -433,6 +436,7 @@ uint16_t FinishReplacement(int index) {
   } else {
     error = RewriteInPlace(r);
   }
+  if (r.Exists) HistoryAfterReplacing(error == 0, r.FolderFd, r.TargetName);
   if (error != 0) {
     SetPhase(r, kRolledBack);
     AbandonReplacement(index);

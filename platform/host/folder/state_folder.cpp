@@ -79,6 +79,10 @@ int OpenPart(int at, const char* name, bool make, const char* shown, char* why, 
 }  // namespace
 
 int OpenStateFolder(bool make, char* why, size_t whySize) {
+  return OpenStateFolderPart("pending", make, why, whySize);
+}
+
+int OpenStateFolderPart(const char* part, bool make, char* why, size_t whySize) {
   char scratch[8];
   if (why == nullptr) {
     why = scratch;
@@ -86,8 +90,8 @@ int OpenStateFolder(bool make, char* why, size_t whySize) {
   }
   why[0] = '\0';
   const char* base = std::getenv("XDG_STATE_HOME");
-  static const char* const kBelowState[] = {"nameconv", "pending", nullptr};
-  static const char* const kBelowHome[] = {".local", "state", "nameconv", "pending", nullptr};
+  const char* const kBelowState[] = {"nameconv", part, nullptr};
+  const char* const kBelowHome[] = {".local", "state", "nameconv", part, nullptr};
   const char* const* parts = kBelowState;
   if (base == nullptr || base[0] != '/') {
     base = std::getenv("HOME");

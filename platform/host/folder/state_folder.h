@@ -14,4 +14,7 @@ namespace folder {
 // (0700); the base folder itself ($XDG_STATE_HOME, $HOME) is never made.
 int OpenStateFolder(bool make, char* why, size_t whySize);
 
+// The same for another folder beside pending/ ("history"), under the same rules.
+int OpenStateFolderPart(const char* part, bool make, char* why, size_t whySize);
+
 }  // namespace folder
