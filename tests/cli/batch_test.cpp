@@ -329,12 +329,16 @@ TEST(Batch, EachCauseOfARefusedRewriteIsSaidInItsOwnWords) {
     bool StateFolder;   // a usable state folder is given
     bool PlantJournal;  // a journal that no rewrite of this program left, under the file's name
     const char* Words;
+    const char* Converted;  // 94C.DAT's line: without a state folder it cannot be undone
   };
   const Row rows[] = {
       {"no state folder for the record", false, false,
-       "it must be rewritten in place, and no state folder can keep the record of that"},
+       "it must be rewritten in place, and no state folder can keep the record of that",
+       "94C.DAT: converted, 1 name field changed; it cannot be undone: there is no state folder "
+       "($XDG_STATE_HOME or $HOME/.local/state) to keep it in\n"},
       {"a journal kept beside the file", true, true,
-       "a journal of an interrupted rewrite is kept beside it; it is not converted until that journal goes"},
+       "a journal of an interrupted rewrite is kept beside it; it is not converted until that journal goes",
+       "94C.DAT: converted, 1 name field changed\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Cause);
@@ -358,8 +362,7 @@ TEST(Batch, EachCauseOfARefusedRewriteIsSaidInItsOwnWords) {
     env.push_back(row.StateFolder ? "XDG_STATE_HOME=" + state.Path : "XDG_STATE_HOME=/dev/null/state");
     ProgramRun r = RunCommand({"--convert", "94A.DAT", "94C.DAT", "94D.DAT"}, dir.Path, env);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Out, "94A.DAT: not converted: " + std::string(row.Words) +
-                         " (error 5)\n94C.DAT: converted, 1 name field changed\n"
+    EXPECT_EQ(r.Out, "94A.DAT: not converted: " + std::string(row.Words) + " (error 5)\n" + row.Converted +
                          "94D.DAT: not converted: read-only or access denied (error 5)\n");
     EXPECT_EQ(dir.Read("94A.DAT"), roster);
     EXPECT_EQ(dir.Names(), before);
