@@ -435,6 +435,40 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
   return batch.All ? 0 : 1;
 }
 
+// A file named twice (or by two links) is converted once, under the first of its names
+// that is not a symbolic link: a link that another user made, or one that leads out of
+// the folder, is refused, and must not keep the file it leads to from being converted.
+struct Seen {
+  dev_t Device;
+  ino_t Inode;
+  std::string Label;
+  size_t Job;
+  bool ViaLink;
+};
+
+size_t SeenIndex(const std::vector<Seen>& seen, const struct stat& st) {
+  for (size_t k = 0; k < seen.size(); ++k)
+    if (seen[k].Device == st.st_dev && seen[k].Inode == st.st_ino) return k;
+  return seen.size();
+}
+
+// True when job index is the name its file is converted under (so far); an earlier name
+// that was a link then becomes the skipped one.
+bool FirstNameOfItsFile(std::vector<Seen>& seen, std::vector<Job>& jobs, size_t index, const std::string& label,
+                        const struct stat& st, bool viaLink) {
+  size_t k = SeenIndex(seen, st);
+  if (k == seen.size()) {
+    seen.push_back({st.st_dev, st.st_ino, label, index, viaLink});
+    return true;
+  }
+  if (!seen[k].ViaLink || viaLink) return false;
+  Job& earlier = jobs[seen[k].Job];
+  earlier.Line = batch_lines::SkippedLine(earlier.Label, label);
+  earlier.Counts = false;
+  seen[k] = {st.st_dev, st.st_ino, label, index, false};
+  return true;
+}
+
 }  // namespace
 
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
@@ -442,11 +476,6 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials. Every identity is taken before any file is rewritten.
-  struct Seen {
-    dev_t Device;
-    ino_t Inode;
-    std::string Label;
-  };
   std::vector<Seen> seen;
   std::vector<Job> jobs;
   for (size_t i = 0; i < count; ++i) {
@@ -467,15 +496,14 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
       jobs.push_back(job);
       continue;
     }
-    auto same = std::find_if(seen.begin(), seen.end(),
-                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
-    if (same != seen.end()) {
-      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+    struct stat link;
+    bool viaLink = lstat(job.Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (!FirstNameOfItsFile(seen, jobs, jobs.size(), job.Label, st, viaLink)) {
+      job.Line = batch_lines::SkippedLine(job.Label, seen[SeenIndex(seen, st)].Label);
       job.Counts = false;
       jobs.push_back(job);
       continue;
     }
-    seen.push_back({st.st_dev, st.st_ino, job.Label});
     size_t slash = job.Path.find_last_of('/');
     job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
     job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
@@ -509,19 +537,16 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   }
   // The name on the disk beside an alias, and a file listed under two names (hard links,
   // or a link to another roster of the folder) converted once.
-  struct Seen {
-    dev_t Device;
-    ino_t Inode;
-    std::string Label;
-  };
   std::vector<Seen> seen;
-  for (Job& job : jobs) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    Job& job = jobs[i];
     int folderFd = -1;
     char host[256];
     bool exists = false;
     if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) continue;
-    struct stat st;
+    struct stat st, link;
     bool known = exists && fstatat(folderFd, host, &st, 0) == 0;
+    bool viaLink = known && fstatat(folderFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
     int fd = known ? openat(folderFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     close(folderFd);
     if (!exists) continue;
@@ -529,13 +554,9 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
     if (fd >= 0) close(fd);
     if (!known) continue;
-    auto same = std::find_if(seen.begin(), seen.end(),
-                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
-    if (same != seen.end()) {
-      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+    if (!FirstNameOfItsFile(seen, jobs, i, job.Label, st, viaLink)) {
+      job.Line = batch_lines::SkippedLine(job.Label, seen[SeenIndex(seen, st)].Label);
       job.Counts = false;
-    } else {
-      seen.push_back({st.st_dev, st.st_ino, job.Label});
     }
   }
   return RunBatch(jobs, dry);

@@ -20,8 +20,8 @@ bool Set(const char* value) { return value != nullptr && value[0] != '\0'; }
 bool RefuseFolder(const char* folder, const char* why) {
   std::fputs("nameconv: cannot use '", stderr);
   char shown[4];
-  for (const char* p = folder; *p != '\0'; ++p)
-    std::fwrite(shown, 1, ShowByte(static_cast<uint8_t>(*p), ShowRule::Name, shown), stderr);
+  size_t n = std::strlen(folder);
+  for (size_t at = 0; at < n;) std::fwrite(shown, 1, ShowNameStep(folder, n, at, shown), stderr);
   std::fprintf(stderr, "' as drive C: (%s)\n", why);
   return false;
 }

@@ -42,7 +42,7 @@ std::string How(Stop stop) {
 std::string Shown(const std::string& name) {
   std::string s;
   char shown[4];
-  for (unsigned char c : name) s.append(shown, ShowByte(c, ShowRule::Name, shown));
+  for (size_t at = 0; at < name.size();) s.append(shown, ShowNameStep(name.data(), name.size(), at, shown));
   return s;
 }
 

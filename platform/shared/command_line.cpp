@@ -148,9 +148,11 @@ void Append(char* out, size_t capacity, size_t& length, const char* s) {
 // from a glob, which the terminal showing the message would otherwise obey.
 void AppendShown(char* out, size_t capacity, size_t& length, const char* s) {
   char shown[4];
-  for (; *s != '\0'; ++s) {
-    unsigned n = ShowByte(static_cast<uint8_t>(*s), ShowRule::Name, shown);
-    for (unsigned i = 0; i < n && length + 1 < capacity; ++i) out[length++] = shown[i];
+  size_t n = 0;
+  while (s[n] != '\0') ++n;
+  for (size_t at = 0; at < n;) {
+    unsigned k = ShowNameStep(s, n, at, shown);
+    for (unsigned i = 0; i < k && length + 1 < capacity; ++i) out[length++] = shown[i];
   }
 }
 

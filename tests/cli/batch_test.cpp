@@ -209,7 +209,7 @@ TEST(Batch, ControlBytesInAFileNameAreShownAsHex) {
             "94\\x1B[2J\\x1B]0;x\\x07.dat: converted, 1 name field changed\n"
             "94a\\x0Ab.dat: converted, 1 name field changed\n"
             "./94a\\x0Ab.dat: skipped: the same file as 94a\\x0Ab.dat, converted once only\n"
-            "94\xc3\xa9t\xe9.dat: converted, 1 name field changed\n"
+            "94\xc3\xa9t\\xE9.dat: converted, 1 name field changed\n"
             "94a\\x5Cx0Ab.dat: converted, 1 name field changed\n"
             "no\\x7F.dat: not converted: No such file or directory\n");
   EXPECT_EQ(dir.Read("94a\nb.dat"), "B01 0002 WGorsett,          40 .245\r\n");

@@ -64,7 +64,7 @@ std::string PathOf(int folderFd, const char* name) {
 std::string Shown(const std::string& path) {
   std::string s;
   char shown[4];
-  for (unsigned char c : path) s.append(shown, ShowByte(c, ShowRule::Name, shown));
+  for (size_t at = 0; at < path.size();) s.append(shown, ShowNameStep(path.data(), path.size(), at, shown));
   return s;
 }
 

@@ -28,10 +28,10 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 void ShownPath(int fd, const char* name, char* out, size_t size) {
   char path[400];
   DescribePath(fd, name, path, sizeof path);
-  size_t used = 0;
-  for (const char* p = path; *p != '\0'; ++p) {
+  size_t used = 0, length = std::strlen(path);
+  for (size_t at = 0; at < length;) {
     char shown[4];
-    unsigned n = ShowByte(static_cast<uint8_t>(*p), ShowRule::Name, shown);
+    unsigned n = ShowNameStep(path, length, at, shown);
     if (used + n + 1 > size) break;
     std::memcpy(out + used, shown, n);
     used += n;

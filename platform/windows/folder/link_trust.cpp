@@ -40,10 +40,10 @@ std::string Shown(const std::wstring& host) {
   std::wstring below = host;
   if (below.size() > Root.size() && SameText(below.substr(0, Root.size()), Root) && below[Root.size()] == L'\\')
     below = below.substr(Root.size() + 1);
-  std::string shown;
-  for (char c : ToUtf8(below)) {
+  std::string shown, name = ToUtf8(below);
+  for (size_t at = 0; at < name.size();) {
     char out[4];
-    shown.append(out, ShowByte(static_cast<uint8_t>(c), ShowRule::Name, out));
+    shown.append(out, ShowNameStep(name.data(), name.size(), at, out));
   }
   return shown;
 }
