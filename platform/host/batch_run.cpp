@@ -93,31 +93,68 @@ bool SendAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+// Standard output; the first error ends the batch (errno kept in outputError). Lines
+// are gathered and written before the parent waits for the child again, so a line is
+// out as soon as nothing more is ready, without a write per line.
+int outputError = 0;
+std::string unsaid;
+constexpr size_t kSayAtOnce = 65536;
+
+void SayGathered() {
+  if (outputError == 0 && !unsaid.empty() && !SendAll(STDOUT_FILENO, unsaid.data(), unsaid.size()))
+    outputError = errno != 0 ? errno : EIO;
+  unsaid.clear();
 }
 
-// Standard output; the first error ends the batch (errno kept in outputError).
-int outputError = 0;
 bool Say(const std::string& line) {
   if (outputError != 0) return false;
-  if (!SendAll(STDOUT_FILENO, line.data(), line.size())) outputError = errno != 0 ? errno : EIO;
+  unsaid += line;
+  if (unsaid.size() >= kSayAtOnce) SayGathered();
   return outputError == 0;
 }
 
+// The child's messages of one file go in one write: its start at once (so a child that
+// ends is known to have been in that file), its changes together with its outcome.
+std::string unsent;
+
 void Send(const Message& m, const std::string& text = std::string()) {
-  std::string all(reinterpret_cast<const char*>(&m), sizeof m);
-  all += text;
-  SendAll(reportFd, all.data(), all.size());  // a parent gone: nothing left to tell
+  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
+  unsent += text;
+  if (m.What == Kind::Change && unsent.size() < kSayAtOnce) return;
+  SendAll(reportFd, unsent.data(), unsent.size());  // a parent gone: nothing left to tell
+  unsent.clear();
 }
+
+// The parent's end of the pipe, read in large pieces.
+struct MessageReader {
+  int Fd;
+  std::string Buffer;
+  size_t At = 0;
+
+  bool Ready() const {
+    if (Buffer.size() - At < sizeof(Message)) return false;
+    Message m;
+    std::memcpy(&m, Buffer.data() + At, sizeof m);
+    return Buffer.size() - At - sizeof m >= m.TextLength;
+  }
+
+  // The next whole message; false at the end of the pipe (a message cut short is dropped).
+  bool Next(Message& m, std::string& text) {
+    while (!Ready()) {
+      Buffer.erase(0, At);
+      At = 0;
+      char chunk[65536];
+      ssize_t n = read(Fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      Buffer.append(chunk, static_cast<size_t>(n));
+    }
+    std::memcpy(&m, Buffer.data() + At, sizeof m);
+    text.assign(Buffer, At + sizeof m, m.TextLength);
+    At += sizeof m + m.TextLength;
+    return true;
+  }
+};
 
 void SendChange(const NameChange& change) {
   std::string text = batch_lines::ChangeLine(currentLabel, change);
@@ -294,6 +331,7 @@ struct Batch {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return RefuseNext(std::strerror(errno));
     folder::WriteUserNotes();  // said once, not again by the child that inherits them
+    SayGathered();  // out before the new child's own words on standard error
     size_t first = Next;
     pid_t child = fork();
     if (child == 0) {
@@ -311,9 +349,15 @@ struct Batch {
     bool begun = false, progressed = false;
     Message begin{};
     Message m;
-    while (ReadAll(fds[0], &m, sizeof m)) {
-      std::string text(m.TextLength, '\0');
-      if (m.TextLength > 0 && !ReadAll(fds[0], text.data(), text.size())) break;
+    std::string text;
+    MessageReader reader{fds[0], {}};
+    while (true) {
+      if (!reader.Ready()) SayGathered();  // all that is known is said before waiting
+      if (outputError != 0) {
+        kill(child, startedIgnored[SIGTERM] ? SIGKILL : SIGTERM);
+        break;
+      }
+      if (!reader.Next(m, text)) break;
       if (m.Index >= Jobs.size()) break;
       if (m.What == Kind::Begin) {
         SayRefusedUpTo(m.Index);
@@ -335,6 +379,7 @@ struct Batch {
       }
     }
     close(fds[0]);
+    SayGathered();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
@@ -404,6 +449,7 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
     if (!batch.RunChild(startFd)) break;
   }
   if (startFd >= 0) close(startFd);
+  SayGathered();
   if (outputError == EPIPE && !startedIgnored[SIGPIPE]) {
     // As any filter ends when its reader has gone: by SIGPIPE, without a word.
     signal(SIGPIPE, SIG_DFL);

@@ -81,7 +81,8 @@ void DescribePath(int folderFd, const char* name, char* out, unsigned size) {
     }
     if (std::strncmp(folder, root, n) == 0 && folder[n] == '/') shown = folder + n + 1;
   }
-  std::snprintf(out, size, "%s/%s", shown, name);
+  // A path too long for the note is cut short; the note still says what happened.
+  if (std::snprintf(out, size, "%s/%s", shown, name) < 0) std::snprintf(out, size, "%s", name);
 }
 
 }  // namespace folder
