@@ -4,22 +4,26 @@
 // full-screen converter; the safe replacement keeps that file old or new, the parent
 // says which, and a new child carries on from the next file.
 //
-// The parent alone writes standard output: the child sends it each file's start (with a
-// checksum of the bytes before), its dry-run changes and its outcome through a pipe, so
-// the lines stay in order whatever ends the child, and a write error is seen in one place.
+// The parent alone writes standard output: the child sends it each file's dry-run changes
+// and its outcome through a pipe, so the lines stay in order whatever ends the child, and
+// a write error is seen in one place; which file a child was in when it ended (with a
+// checksum of the bytes before) the parent finds in memory the two share.
 #include "platform/host/batch_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,20 +56,29 @@ struct Job {
   std::string Dos;       // --year: its name on drive C:
 };
 
-enum class Kind : uint32_t { Begin, Change, Done };
+enum class Kind : uint32_t { Change, Done };
 
-// What the child sends per file: Begin (with the checksum of the bytes before), the
-// dry run's Change lines (Text bytes follow), Done with the outcome.
+// What the child sends per file: the dry run's Change lines (Text bytes follow), Done
+// with the outcome.
 struct Message {
   Kind What;
   uint32_t Index;
   uint16_t Outcome;
   uint16_t Changes;
   uint32_t TextLength;
-  uint64_t Checksum;
-  uint32_t HaveChecksum;
   uint32_t LineEnds;  // Done: the rewrite also gives a roster line its CR LF
 };
+
+// The file a child is in, kept in memory it shares with the parent: the parent reads it
+// once the child has ended, so telling it costs the child no write and the parent no
+// wake-up. Begun is set last, so a child ended at any point leaves a whole record.
+struct UnderWay {
+  std::atomic<uint32_t> Begun;
+  uint32_t Index;
+  uint32_t HaveChecksum;  // Checksum: of the bytes before (a real run)
+  uint64_t Checksum;
+};
+UnderWay* underWay = nullptr;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -113,8 +126,7 @@ bool Say(const std::string& line) {
   return outputError == 0;
 }
 
-// The child's messages of one file go in one write: its start at once (so a child that
-// ends is known to have been in that file), its changes together with its outcome.
+// The child's messages of one file go in one write: its changes with its outcome.
 std::string unsent;
 
 void Send(const Message& m, const std::string& text = std::string()) {
@@ -158,7 +170,7 @@ struct MessageReader {
 
 void SendChange(const NameChange& change) {
   std::string text = batch_lines::ChangeLine(currentLabel, change);
-  Message m{Kind::Change, currentIndex, 0, 0, static_cast<uint32_t>(text.size()), 0, 0, 0};
+  Message m{Kind::Change, currentIndex, 0, 0, static_cast<uint32_t>(text.size()), 0};
   Send(m, text);
 }
 
@@ -270,7 +282,7 @@ struct ChildFolder {
     if (!job.Line.empty()) continue;
     currentIndex = static_cast<uint32_t>(i);
     currentLabel = job.Label;
-    Message done{Kind::Done, currentIndex, 0, 0, 0, 0, 0, 0};
+    Message done{Kind::Done, currentIndex, 0, 0, 0, 0};
     std::string dos = job.Dos;
     // Drive C: made anew once per child, so no descriptor of the parent's is shared.
     bool inFolder = place.Enter(job.Folder);
@@ -278,10 +290,13 @@ struct ChildFolder {
       auto found = place.DosOf.find(job.HostName);
       if (inFolder && found != place.DosOf.end()) dos = found->second;
     }
-    Message begin{Kind::Begin, currentIndex, 0, 0, 0, 0, 0, 0};
+    underWay->Begun.store(0);
+    underWay->Index = currentIndex;
     // A dry run writes nothing: what it leaves needs no checksum to be told.
-    begin.HaveChecksum = !dry && inFolder && FileChecksum(job, true, begin.Checksum);
-    Send(begin);
+    uint64_t sum = 0;
+    underWay->HaveChecksum = !dry && inFolder && FileChecksum(job, true, sum);
+    underWay->Checksum = sum;
+    underWay->Begun.store(1);
     if (!inFolder) {
       done.Outcome = 3;
     } else if (dos.empty()) {
@@ -333,6 +348,7 @@ struct Batch {
     folder::WriteUserNotes();  // said once, not again by the child that inherits them
     SayGathered();  // out before the new child's own words on standard error
     size_t first = Next;
+    underWay->Begun.store(0);
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
@@ -346,8 +362,7 @@ struct Batch {
     }
     runningChild = child;
     if (stopSignal != 0) kill(child, stopSignal);  // came between the check and the fork
-    bool begun = false, progressed = false;
-    Message begin{};
+    bool progressed = false;
     Message m;
     std::string text;
     MessageReader reader{fds[0], {}};
@@ -359,18 +374,15 @@ struct Batch {
       }
       if (!reader.Next(m, text)) break;
       if (m.Index >= Jobs.size()) break;
-      if (m.What == Kind::Begin) {
-        SayRefusedUpTo(m.Index);
-        begin = m;
-        begun = true;
-      } else if (m.What == Kind::Change) {
+      SayRefusedUpTo(m.Index);
+      if (m.What == Kind::Change) {
         Say(text);
       } else {
         Say(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0, text));
         if (m.Outcome != 0) All = false;
-        begun = false;
         progressed = true;
         Next = m.Index + 1;
+        SayRefusedUpTo(FirstToRun());  // the refused ones up to the child's next file
       }
       if (outputError != 0) {
         // Nobody reads the lines any more: the file under way stays old or becomes new.
@@ -384,6 +396,9 @@ struct Batch {
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     runningChild = -1;
+    // In a file whose outcome has not come: the one it was in when it ended.
+    bool begun = underWay->Begun.load() != 0 && underWay->Index >= Next && underWay->Index < Jobs.size();
+    size_t beginIndex = underWay->Index;
     // A child ended by Ctrl-C or a kill of the kind ends the batch, as it would have ended
     // the parent (a signal for the child alone may have been meant for the whole job).
     if (WIFSIGNALED(status) && stopSignal == 0)
@@ -403,7 +418,7 @@ struct Batch {
     // Ended between two files: its successor carries on, unless a stop was asked for or
     // the child got nowhere (then the next file takes the blame, so the batch moves on).
     if (!begun && (progressed || stopSignal != 0)) return stopSignal == 0;
-    size_t index = begun ? begin.Index : FirstToRun();
+    size_t index = begun ? beginIndex : FirstToRun();
     SayRefusedUpTo(index);
     if (index >= Jobs.size()) return true;
     batch_lines::Stop stop =
@@ -412,8 +427,8 @@ struct Batch {
             : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
     StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
-    if (begun && begin.HaveChecksum && FileChecksum(Jobs[index], false, after))
-      state = after == begin.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+    if (begun && underWay->HaveChecksum && FileChecksum(Jobs[index], false, after))
+      state = after == underWay->Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
     Say(batch_lines::StoppedLine(Jobs[index].Label, stop, state));
     if (state != StoppedFile::Rewritten) All = false;
     Next = index + 1;
@@ -438,6 +453,12 @@ struct Batch {
 };
 
 int RunBatch(const std::vector<Job>& jobs, bool dry) {
+  void* shared = mmap(nullptr, sizeof(UnderWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::fprintf(stderr, "nameconv: %s\n", std::strerror(errno));
+    return 1;
+  }
+  underWay = new (shared) UnderWay{};
   Batch batch{jobs, dry};
   int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   SetStopHandlers(NoteStop);
@@ -550,15 +571,21 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     std::string Label;
   };
   std::vector<Seen> seen;
+  // The host names from the listing just made, not a path walk per file.
+  std::unordered_map<std::string, std::string> hostOf;
+  folder::FolderView* view = nullptr;
+  if (folder::ViewOfFolder(folder::RootFd, false, view) == 0) {
+    for (uint32_t i = 0; i < view->Names.Count; ++i) {
+      const folder::NameEntry& e = view->Names.Entries[i];
+      hostOf.emplace(e.Dos.Chars, folder::HostName(view->Names, e));
+    }
+  }
   for (Job& job : jobs) {
-    int folderFd = -1;
-    char host[256];
-    bool exists = false;
-    if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) continue;
+    auto found = hostOf.find(job.Dos);
+    if (found == hostOf.end()) continue;
+    const char* host = found->second.c_str();
     struct stat st;
-    bool known = exists && fstatat(folderFd, host, &st, 0) == 0;
-    close(folderFd);
-    if (!exists) continue;
+    bool known = fstatat(folder::RootFd, host, &st, 0) == 0;
     job.Label = batch_lines::Label(job.Dos, host);
     if (!known) continue;
     auto same = std::find_if(seen.begin(), seen.end(),
