@@ -55,6 +55,7 @@ bool ChangedSinceRead(const struct stat& now) {
 struct ReadAhead {
   int Fd = -1;
   uint16_t At = 0, End = 0;
+  bool AtEnd = false;  // the last read found the end: the next ask is answered by it
   char Bytes[4096];
 };
 ReadAhead ahead;
@@ -63,10 +64,15 @@ void GiveBackReadAhead() {
   if (ahead.Fd >= 0 && ahead.End > ahead.At) lseek(ahead.Fd, -static_cast<off_t>(ahead.End - ahead.At), SEEK_CUR);
   ahead.Fd = -1;
   ahead.At = ahead.End = 0;
+  ahead.AtEnd = false;
 }
 
 void ForgetReadAhead(int fd) {
-  if (ahead.Fd == fd) ahead.Fd = -1;
+  if (ahead.Fd == fd) {
+    ahead.Fd = -1;
+    ahead.At = ahead.End = 0;
+    ahead.AtEnd = false;
+  }
 }
 
 // Reads count bytes (fewer at the end of the file) through the read-ahead.
@@ -77,9 +83,14 @@ uint16_t ReadAhead(int fd, char* p, uint16_t count, uint16_t& done) {
   }
   while (done < count) {
     if (ahead.At == ahead.End) {
+      if (ahead.AtEnd) {
+        ahead.AtEnd = false;  // once: a file that grows is read on after that
+        break;
+      }
       ssize_t n = read(fd, ahead.Bytes, sizeof ahead.Bytes);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return DosErrorFromErrno(errno);
+      ahead.AtEnd = n == 0;
       if (n == 0) break;
       ahead.At = 0;
       ahead.End = static_cast<uint16_t>(n);
