@@ -23,8 +23,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -452,6 +454,11 @@ struct Batch {
   }
 };
 
+// The label a file was first named by, by its identity: one named again (or through a
+// link) is skipped with a pointer to that label.
+using FileId = std::pair<dev_t, ino_t>;
+using FirstLabels = std::map<FileId, std::string>;
+
 int RunBatch(const std::vector<Job>& jobs, bool dry) {
   void* shared = mmap(nullptr, sizeof(UnderWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
@@ -501,12 +508,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials. Every identity is taken before any file is rewritten.
-  struct Seen {
-    dev_t Device;
-    ino_t Inode;
-    std::string Label;
-  };
-  std::vector<Seen> seen;
+  FirstLabels seen;
   std::vector<Job> jobs;
   for (size_t i = 0; i < count; ++i) {
     Job job;
@@ -526,15 +528,13 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
       jobs.push_back(job);
       continue;
     }
-    auto same = std::find_if(seen.begin(), seen.end(),
-                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
-    if (same != seen.end()) {
-      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+    auto same = seen.emplace(FileId{st.st_dev, st.st_ino}, job.Label);
+    if (!same.second) {
+      job.Line = batch_lines::SkippedLine(job.Label, same.first->second);
       job.Counts = false;
       jobs.push_back(job);
       continue;
     }
-    seen.push_back({st.st_dev, st.st_ino, job.Label});
     size_t slash = job.Path.find_last_of('/');
     job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
     job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
@@ -565,12 +565,7 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   }
   // The name on the disk beside an alias, and a file listed under two names (hard links,
   // or a link to another roster of the folder) converted once.
-  struct Seen {
-    dev_t Device;
-    ino_t Inode;
-    std::string Label;
-  };
-  std::vector<Seen> seen;
+  FirstLabels seen;
   // The host names from the listing just made, not a path walk per file.
   std::unordered_map<std::string, std::string> hostOf;
   folder::FolderView* view = nullptr;
@@ -588,13 +583,10 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     bool known = fstatat(folder::RootFd, host, &st, 0) == 0;
     job.Label = batch_lines::Label(job.Dos, host);
     if (!known) continue;
-    auto same = std::find_if(seen.begin(), seen.end(),
-                             [&](const Seen& s) { return s.Device == st.st_dev && s.Inode == st.st_ino; });
-    if (same != seen.end()) {
-      job.Line = batch_lines::SkippedLine(job.Label, same->Label);
+    auto same = seen.emplace(FileId{st.st_dev, st.st_ino}, job.Label);
+    if (!same.second) {
+      job.Line = batch_lines::SkippedLine(job.Label, same.first->second);
       job.Counts = false;
-    } else {
-      seen.push_back({st.st_dev, st.st_ino, job.Label});
     }
   }
   return RunBatch(jobs, dry);
