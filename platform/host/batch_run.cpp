@@ -26,8 +26,8 @@
 #include <map>
 #include <new>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/batch_convert.h"
