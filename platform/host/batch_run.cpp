@@ -4,24 +4,30 @@
 // full-screen converter; the safe replacement keeps that file old or new, the parent
 // says which, and a new child carries on from the next file.
 //
-// The parent alone writes standard output: the child sends it each file's start (with a
-// checksum of the bytes before), its dry-run changes and its outcome through a pipe, so
-// the lines stay in order whatever ends the child, and a write error is seen in one place.
+// The parent alone writes standard output: the child sends it each file's dry-run changes
+// and its outcome through a pipe, so the lines stay in order whatever ends the child, and
+// a write error is seen in one place; which file a child was in when it ended (with a
+// checksum of the bytes before) the parent finds in memory the two share.
 #include "platform/host/batch_run.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/batch_convert.h"
@@ -55,20 +61,29 @@ struct Job {
   std::string Dos;       // --year: its name on drive C:
 };
 
-enum class Kind : uint32_t { Begin, Change, Done };
+enum class Kind : uint32_t { Change, Done };
 
-// What the child sends per file: Begin (with the checksum of the bytes before), the
-// dry run's Change lines (Text bytes follow), Done with the outcome.
+// What the child sends per file: the dry run's Change lines (Text bytes follow), Done
+// with the outcome.
 struct Message {
   Kind What;
   uint32_t Index;
   uint16_t Outcome;
   uint16_t Changes;
   uint32_t TextLength;
-  uint64_t Checksum;
-  uint32_t HaveChecksum;
   uint32_t LineEnds;  // Done: the rewrite also gives a roster line its CR LF
 };
+
+// The file a child is in, kept in memory it shares with the parent: the parent reads it
+// once the child has ended, so telling it costs the child no write and the parent no
+// wake-up. Begun is set last, so a child ended at any point leaves a whole record.
+struct UnderWay {
+  std::atomic<uint32_t> Begun;
+  uint32_t Index;
+  uint32_t HaveChecksum;  // Checksum: of the bytes before (a real run)
+  uint64_t Checksum;
+};
+UnderWay* underWay = nullptr;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -96,35 +111,71 @@ bool SendAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-bool ReadAll(int fd, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+// Standard output; the first error ends the batch (errno kept in outputError). Lines
+// are gathered and written before the parent waits for the child again, so a line is
+// out as soon as nothing more is ready, without a write per line.
+int outputError = 0;
+std::string unsaid;
+constexpr size_t kSayAtOnce = 65536;
+
+void SayGathered() {
+  if (outputError == 0 && !unsaid.empty() && !SendAll(STDOUT_FILENO, unsaid.data(), unsaid.size()))
+    outputError = errno != 0 ? errno : EIO;
+  unsaid.clear();
 }
 
-// Standard output; the first error ends the batch (errno kept in outputError).
-int outputError = 0;
 bool Say(const std::string& line) {
   if (outputError != 0) return false;
-  if (!SendAll(STDOUT_FILENO, line.data(), line.size())) outputError = errno != 0 ? errno : EIO;
+  unsaid += line;
+  if (unsaid.size() >= kSayAtOnce) SayGathered();
   return outputError == 0;
 }
 
+// The child's messages of one file go in one write: its changes with its outcome.
+std::string unsent;
+
 void Send(const Message& m, const std::string& text = std::string()) {
-  std::string all(reinterpret_cast<const char*>(&m), sizeof m);
-  all += text;
-  SendAll(reportFd, all.data(), all.size());  // a parent gone: nothing left to tell
+  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
+  unsent += text;
+  if (m.What == Kind::Change && unsent.size() < kSayAtOnce) return;
+  SendAll(reportFd, unsent.data(), unsent.size());  // a parent gone: nothing left to tell
+  unsent.clear();
 }
+
+// The parent's end of the pipe, read in large pieces.
+struct MessageReader {
+  int Fd;
+  std::string Buffer;
+  size_t At = 0;
+
+  bool Ready() const {
+    if (Buffer.size() - At < sizeof(Message)) return false;
+    Message m;
+    std::memcpy(&m, Buffer.data() + At, sizeof m);
+    return Buffer.size() - At - sizeof m >= m.TextLength;
+  }
+
+  // The next whole message; false at the end of the pipe (a message cut short is dropped).
+  bool Next(Message& m, std::string& text) {
+    while (!Ready()) {
+      Buffer.erase(0, At);
+      At = 0;
+      char chunk[65536];
+      ssize_t n = read(Fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      Buffer.append(chunk, static_cast<size_t>(n));
+    }
+    std::memcpy(&m, Buffer.data() + At, sizeof m);
+    text.assign(Buffer, At + sizeof m, m.TextLength);
+    At += sizeof m + m.TextLength;
+    return true;
+  }
+};
 
 void SendChange(const NameChange& change) {
   std::string text = batch_lines::ChangeLine(currentLabel, change);
-  Message m{Kind::Change, currentIndex, 0, 0, static_cast<uint32_t>(text.size()), 0, 0, 0};
+  Message m{Kind::Change, currentIndex, 0, 0, static_cast<uint32_t>(text.size()), 0};
   Send(m, text);
 }
 
@@ -236,7 +287,7 @@ struct ChildFolder {
     if (!job.Line.empty()) continue;
     currentIndex = static_cast<uint32_t>(i);
     currentLabel = job.Label;
-    Message done{Kind::Done, currentIndex, 0, 0, 0, 0, 0, 0};
+    Message done{Kind::Done, currentIndex, 0, 0, 0, 0};
     std::string dos = job.Dos;
     // Drive C: made anew once per child, so no descriptor of the parent's is shared.
     bool inFolder = place.Enter(job.Folder);
@@ -244,10 +295,13 @@ struct ChildFolder {
       auto found = place.DosOf.find(job.HostName);
       if (inFolder && found != place.DosOf.end()) dos = found->second;
     }
-    Message begin{Kind::Begin, currentIndex, 0, 0, 0, 0, 0, 0};
+    underWay->Begun.store(0);
+    underWay->Index = currentIndex;
     // A dry run writes nothing: what it leaves needs no checksum to be told.
-    begin.HaveChecksum = !dry && inFolder && FileChecksum(job, true, begin.Checksum);
-    Send(begin);
+    uint64_t sum = 0;
+    underWay->HaveChecksum = !dry && inFolder && FileChecksum(job, true, sum);
+    underWay->Checksum = sum;
+    underWay->Begun.store(1);
     if (!inFolder) {
       done.Outcome = 3;
     } else if (dos.empty()) {
@@ -300,7 +354,9 @@ struct Batch {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return RefuseNext(std::strerror(errno));
     folder::WriteUserNotes();  // said once, not again by the child that inherits them
+    SayGathered();  // out before the new child's own words on standard error
     size_t first = Next;
+    underWay->Begun.store(0);
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
@@ -314,27 +370,29 @@ struct Batch {
     }
     runningChild = child;
     if (stopSignal != 0) kill(child, stopSignal);  // came between the check and the fork
-    bool begun = false, progressed = false;
-    Message begin{};
+    bool progressed = false;
     Message m;
-    while (ReadAll(fds[0], &m, sizeof m)) {
-      std::string text(m.TextLength, '\0');
-      if (m.TextLength > 0 && !ReadAll(fds[0], text.data(), text.size())) break;
+    std::string text;
+    MessageReader reader{fds[0], {}};
+    while (true) {
+      if (!reader.Ready()) SayGathered();  // all that is known is said before waiting
+      if (outputError != 0) {
+        kill(child, startedIgnored[SIGTERM] ? SIGKILL : SIGTERM);
+        break;
+      }
+      if (!reader.Next(m, text)) break;
       if (m.Index >= Jobs.size()) break;
-      if (m.What == Kind::Begin) {
-        SayRefusedUpTo(m.Index);
-        begin = m;
-        begun = true;
-      } else if (m.What == Kind::Change) {
+      SayRefusedUpTo(m.Index);
+      if (m.What == Kind::Change) {
         Say(text);
       } else {
         std::string line = batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry,
                                                     m.LineEnds != 0, m.Outcome != 0 ? text : std::string());
         Say(text.empty() || m.Outcome != 0 ? line : history_lines::WithoutUndo(line, text));
         if (m.Outcome != 0) All = false;
-        begun = false;
         progressed = true;
         Next = m.Index + 1;
+        SayRefusedUpTo(FirstToRun());  // the refused ones up to the child's next file
       }
       if (outputError != 0) {
         // Nobody reads the lines any more: the file under way stays old or becomes new.
@@ -343,10 +401,14 @@ struct Batch {
       }
     }
     close(fds[0]);
+    SayGathered();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     runningChild = -1;
+    // In a file whose outcome has not come: the one it was in when it ended.
+    bool begun = underWay->Begun.load() != 0 && underWay->Index >= Next && underWay->Index < Jobs.size();
+    size_t beginIndex = underWay->Index;
     // A child ended by Ctrl-C or a kill of the kind ends the batch, as it would have ended
     // the parent (a signal for the child alone may have been meant for the whole job).
     if (WIFSIGNALED(status) && stopSignal == 0)
@@ -366,7 +428,7 @@ struct Batch {
     // Ended between two files: its successor carries on, unless a stop was asked for or
     // the child got nowhere (then the next file takes the blame, so the batch moves on).
     if (!begun && (progressed || stopSignal != 0)) return stopSignal == 0;
-    size_t index = begun ? begin.Index : FirstToRun();
+    size_t index = begun ? beginIndex : FirstToRun();
     SayRefusedUpTo(index);
     if (index >= Jobs.size()) return true;
     batch_lines::Stop stop =
@@ -375,8 +437,8 @@ struct Batch {
             : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
     StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
-    if (begun && begin.HaveChecksum && FileChecksum(Jobs[index], false, after))
-      state = after == begin.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+    if (begun && underWay->HaveChecksum && FileChecksum(Jobs[index], false, after))
+      state = after == underWay->Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
     Say(batch_lines::StoppedLine(Jobs[index].Label, stop, state));
     if (state != StoppedFile::Rewritten) All = false;
     Next = index + 1;
@@ -400,7 +462,14 @@ struct Batch {
   }
 };
 
+
 int RunBatch(const std::vector<Job>& jobs, bool dry) {
+  void* shared = mmap(nullptr, sizeof(UnderWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::fprintf(stderr, "nameconv: %s\n", std::strerror(errno));
+    return 1;
+  }
+  underWay = new (shared) UnderWay{};
   Batch batch{jobs, dry};
   int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   SetStopHandlers(NoteStop);
@@ -412,6 +481,7 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
     if (!batch.RunChild(startFd)) break;
   }
   if (startFd >= 0) close(startFd);
+  SayGathered();
   if (outputError == EPIPE && !startedIgnored[SIGPIPE]) {
     // As any filter ends when its reader has gone: by SIGPIPE, without a word.
     signal(SIGPIPE, SIG_DFL);
@@ -438,34 +508,27 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
 // A file named twice (or by two links) is converted once, under the first of its names
 // that is not a symbolic link: a link that another user made, or one that leads out of
 // the folder, is refused, and must not keep the file it leads to from being converted.
-struct Seen {
-  dev_t Device;
-  ino_t Inode;
+using FileId = std::pair<dev_t, ino_t>;
+struct FirstName {
   std::string Label;
   size_t Job;
   bool ViaLink;
 };
-
-size_t SeenIndex(const std::vector<Seen>& seen, const struct stat& st) {
-  for (size_t k = 0; k < seen.size(); ++k)
-    if (seen[k].Device == st.st_dev && seen[k].Inode == st.st_ino) return k;
-  return seen.size();
-}
+using FirstNames = std::map<FileId, FirstName>;
 
 // True when job index is the name its file is converted under (so far); an earlier name
-// that was a link then becomes the skipped one.
-bool FirstNameOfItsFile(std::vector<Seen>& seen, std::vector<Job>& jobs, size_t index, const std::string& label,
+// that was a link then becomes the skipped one. False: skip this one, as the same file
+// as seen[its id].Label.
+bool FirstNameOfItsFile(FirstNames& seen, std::vector<Job>& jobs, size_t index, const std::string& label,
                         const struct stat& st, bool viaLink) {
-  size_t k = SeenIndex(seen, st);
-  if (k == seen.size()) {
-    seen.push_back({st.st_dev, st.st_ino, label, index, viaLink});
-    return true;
-  }
-  if (!seen[k].ViaLink || viaLink) return false;
-  Job& earlier = jobs[seen[k].Job];
+  auto found = seen.emplace(FileId{st.st_dev, st.st_ino}, FirstName{label, index, viaLink});
+  if (found.second) return true;
+  FirstName& first = found.first->second;
+  if (!first.ViaLink || viaLink) return false;
+  Job& earlier = jobs[first.Job];
   earlier.Line = batch_lines::SkippedLine(earlier.Label, label);
   earlier.Counts = false;
-  seen[k] = {st.st_dev, st.st_ino, label, index, false};
+  first = FirstName{label, index, false};
   return true;
 }
 
@@ -476,7 +539,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   NoteIgnoredSignals();
   // A file named twice (or by two links) is converted once: a second run would change
   // it again and lose initials. Every identity is taken before any file is rewritten.
-  std::vector<Seen> seen;
+  FirstNames seen;
   std::vector<Job> jobs;
   for (size_t i = 0; i < count; ++i) {
     Job job;
@@ -499,7 +562,7 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     struct stat link;
     bool viaLink = lstat(job.Path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     if (!FirstNameOfItsFile(seen, jobs, jobs.size(), job.Label, st, viaLink)) {
-      job.Line = batch_lines::SkippedLine(job.Label, seen[SeenIndex(seen, st)].Label);
+      job.Line = batch_lines::SkippedLine(job.Label, seen[FileId{st.st_dev, st.st_ino}].Label);
       job.Counts = false;
       jobs.push_back(job);
       continue;
@@ -537,25 +600,31 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   }
   // The name on the disk beside an alias, and a file listed under two names (hard links,
   // or a link to another roster of the folder) converted once.
-  std::vector<Seen> seen;
+  FirstNames seen;
+  // The host names from the listing just made, not a path walk per file.
+  std::unordered_map<std::string, std::string> hostOf;
+  folder::FolderView* view = nullptr;
+  if (folder::ViewOfFolder(folder::RootFd, false, view) == 0) {
+    for (uint32_t i = 0; i < view->Names.Count; ++i) {
+      const folder::NameEntry& e = view->Names.Entries[i];
+      hostOf.emplace(e.Dos.Chars, folder::HostName(view->Names, e));
+    }
+  }
   for (size_t i = 0; i < jobs.size(); ++i) {
     Job& job = jobs[i];
-    int folderFd = -1;
-    char host[256];
-    bool exists = false;
-    if (folder::ResolveFinal(job.Dos.c_str(), folderFd, host, exists) != 0) continue;
+    auto found = hostOf.find(job.Dos);
+    if (found == hostOf.end()) continue;
+    const char* host = found->second.c_str();
     struct stat st, link;
-    bool known = exists && fstatat(folderFd, host, &st, 0) == 0;
-    bool viaLink = known && fstatat(folderFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
-    int fd = known ? openat(folderFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
-    close(folderFd);
-    if (!exists) continue;
+    bool known = fstatat(folder::RootFd, host, &st, 0) == 0;
+    bool viaLink = known && fstatat(folder::RootFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
+    int fd = known ? openat(folder::RootFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     job.Label = batch_lines::Label(job.Dos, host);
     job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
     if (fd >= 0) close(fd);
     if (!known) continue;
     if (!FirstNameOfItsFile(seen, jobs, i, job.Label, st, viaLink)) {
-      job.Line = batch_lines::SkippedLine(job.Label, seen[SeenIndex(seen, st)].Label);
+      job.Line = batch_lines::SkippedLine(job.Label, seen[FileId{st.st_dev, st.st_ino}].Label);
       job.Counts = false;
     }
   }

@@ -402,6 +402,24 @@ TEST(Batch, AYearConvertsAFileListedUnderTwoNamesOnce) {
   EXPECT_EQ(dir.Read("94LINK2.DAT"), "A01 0001 JMarsk,  ,  r.     40 .245\r\n");
 }
 
+// A link to a roster that is named as well (a link another user planted, that sorts
+// first): the file is converted once, under its own name, and not refused with the link.
+TEST(Batch, AFileNamedByALinkAndByItsOwnNameIsConvertedUnderItsOwn) {
+  const std::vector<Names> runs = {{"--year=94"}, {"--convert", "94A.DAT", "94EAST.DAT"}};
+  for (const Names& arguments : runs) {
+    SCOPED_TRACE(arguments[0]);
+    ScratchFolder dir, state;
+    dir.Write("94EAST.DAT", RosterLine("A01 0001", "Marsk, A, Jr."));
+    ASSERT_EQ(symlink("94EAST.DAT", (dir.Path + "/94A.DAT").c_str()), 0);
+    ProgramRun r = RunCommand(arguments, dir.Path, {"XDG_STATE_HOME=" + state.Path});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "94A.DAT: skipped: the same file as 94EAST.DAT, converted once only\n"
+              "94EAST.DAT: converted, 1 name field changed\n");
+    EXPECT_EQ(dir.Read("94EAST.DAT"), "A01 0001 JMarsk,  ,  r.     40 .245\r\n") << "converted once";
+  }
+}
+
 // The dry-run line of a comma in the last column of the field, a space after it, reaches
 // as far as the initial that the rule moves from beyond that space.
 TEST(Batch, ADryRunShowsTheFieldUpToWhereTheInitialWent) {

@@ -221,5 +221,42 @@ TEST_F(Entries, ALongHostPathWithAnyBytesAboveDriveCDoesNotMatter) {
   ASSERT_EQ(chdir(root_.c_str()), 0);
 }
 
+// Files open for reading only are read ahead: pieces of two files read in turn, of sizes
+// that do not divide the read-ahead, still give each file's bytes in order, each once.
+TEST_F(Entries, TwoFilesReadInTurnEachGiveTheirOwnBytesInOrder) {
+  std::string a, b;
+  for (int i = 0; i < 9000; ++i) {
+    a += static_cast<char>('a' + i % 23);
+    b += static_cast<char>('A' + i % 19);
+  }
+  WriteHost("A.DAT", a);
+  WriteHost("B.DAT", b);
+  uint16_t ha, hb, done;
+  ASSERT_EQ(machine::OpenFile("A.DAT", 0, ha), 0);
+  ASSERT_EQ(machine::OpenFile("B.DAT", 0, hb), 0);
+  std::string gotA, gotB;
+  char buf[4096];
+  for (uint16_t piece : {7, 100, 999, 1, 4096, 3000, 1000, 1000, 1000}) {
+    ASSERT_EQ(machine::ReadFile(ha, buf, piece, done), 0);
+    gotA.append(buf, done);
+    ASSERT_EQ(machine::ReadFile(hb, buf, static_cast<uint16_t>(piece % 1000 + 1), done), 0);
+    gotB.append(buf, done);
+  }
+  while (machine::ReadFile(ha, buf, sizeof buf, done) == 0 && done > 0) gotA.append(buf, done);
+  while (machine::ReadFile(hb, buf, sizeof buf, done) == 0 && done > 0) gotB.append(buf, done);
+  EXPECT_EQ(gotA, a);
+  EXPECT_EQ(gotB, b);
+  EXPECT_EQ(machine::CloseFile(ha), 0);
+  EXPECT_EQ(machine::CloseFile(hb), 0);
+  // A file closed part read leaves nothing behind for the next one opened.
+  ASSERT_EQ(machine::OpenFile("A.DAT", 0, ha), 0);
+  ASSERT_EQ(machine::ReadFile(ha, buf, 10, done), 0);
+  EXPECT_EQ(machine::CloseFile(ha), 0);
+  ASSERT_EQ(machine::OpenFile("B.DAT", 0, hb), 0);
+  ASSERT_EQ(machine::ReadFile(hb, buf, 10, done), 0);
+  EXPECT_EQ(std::string(buf, done), b.substr(0, 10));
+  EXPECT_EQ(machine::CloseFile(hb), 0);
+}
+
 }  // namespace
 }  // namespace folder_test

@@ -131,6 +131,8 @@ const EntryStat& StatFor(const FolderView& v, const SearchState& s, uint32_t n) 
     std::memcpy(batch.Mask, s.Mask, 11);
     batch.First = n;
     batch.End = n + kStatBatch < v.Names.Count ? n + kStatBatch : v.Names.Count;
+    // A mask without wildcards has the one name it matches: nothing after it to ask for.
+    if (std::memchr(s.Mask, '?', sizeof s.Mask) == nullptr) batch.End = n + 1;
     uint32_t count = 0;
     for (uint32_t i = n; i < batch.End; ++i) {
       const NameEntry& e = v.Names.Entries[i];

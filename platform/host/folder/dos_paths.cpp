@@ -120,7 +120,8 @@ LinkStep StepAlongLink(int& fd, char (&name)[256], ino_t link) {
 
 }  // namespace
 
-uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256], LinkWalk* walk) {
+uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256], LinkWalk* walk,
+                     struct stat* found) {
   realFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
   if (realFd < 0) return DosErrorFromErrno(errno);
   std::strncpy(realName, name, sizeof realName - 1);
@@ -132,7 +133,10 @@ uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realNam
       if (errno != ENOENT && errno != ENOTDIR) error = DosErrorFromErrno(errno);
       break;
     }
-    if (!S_ISLNK(st.st_mode)) return 0;
+    if (!S_ISLNK(st.st_mode)) {
+      if (found) *found = st;
+      return 0;
+    }
     LinkStep step = StepAlongLink(realFd, realName, st.st_ino);
     if (step == LinkStep::Gone) break;
     if (step == LinkStep::Replaced) continue;  // read anew, owner and all

@@ -1,5 +1,8 @@
 // DOS paths on drive C: parsed and walked from its root, component by component.
 #pragma once
+
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -41,9 +44,10 @@ struct LinkWalk {
 // Where a host name of a folder leads once symbolic links are followed: the folder
 // that holds the file itself (realFd, opened; the caller closes it) and its name
 // there. 0, 2 when the link is broken or loops, or the DOS error. With walk, each
-// link's owner is taken from the very link whose target was read.
+// link's owner is taken from the very link whose target was read. With found, the
+// status of the file itself as the last step saw it (no second look needed).
 uint16_t FollowLinks(int folderFd, const char* name, int& realFd, char (&realName)[256],
-                     LinkWalk* walk = nullptr);
+                     LinkWalk* walk = nullptr, struct stat* found = nullptr);
 
 // The folder and host name of a DOS path's final component: exists tells whether the
 // folder has it (host is then its host name, else the DOS name to create). 5 for a

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,61 @@ bool ChangedSinceRead(const struct stat& now) {
   return lastRead.Valid && now.st_dev == then.st_dev && now.st_ino == then.st_ino && !UnchangedFile(then, now);
 }
 
+// The program reads a roster a line at a time; a file open for reading only is read
+// ahead in one piece instead, for one file at a time. Such a file is only ever read
+// from front to back, so the bytes read ahead are the next ones asked for; another
+// file's read gives the unread rest back to its descriptor's position.
+struct ReadAhead {
+  int Fd = -1;
+  uint16_t At = 0, End = 0;
+  bool AtEnd = false;  // the last read found the end: the next ask is answered by it
+  char Bytes[4096];
+};
+ReadAhead ahead;
+
+void GiveBackReadAhead() {
+  if (ahead.Fd >= 0 && ahead.End > ahead.At) lseek(ahead.Fd, -static_cast<off_t>(ahead.End - ahead.At), SEEK_CUR);
+  ahead.Fd = -1;
+  ahead.At = ahead.End = 0;
+  ahead.AtEnd = false;
+}
+
+void ForgetReadAhead(int fd) {
+  if (ahead.Fd == fd) {
+    ahead.Fd = -1;
+    ahead.At = ahead.End = 0;
+    ahead.AtEnd = false;
+  }
+}
+
+// Reads count bytes (fewer at the end of the file) through the read-ahead.
+uint16_t ReadAhead(int fd, char* p, uint16_t count, uint16_t& done) {
+  if (ahead.Fd != fd) {
+    GiveBackReadAhead();
+    ahead.Fd = fd;
+  }
+  while (done < count) {
+    if (ahead.At == ahead.End) {
+      if (ahead.AtEnd) {
+        ahead.AtEnd = false;  // once: a file that grows is read on after that
+        break;
+      }
+      ssize_t n = read(fd, ahead.Bytes, sizeof ahead.Bytes);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return DosErrorFromErrno(errno);
+      ahead.AtEnd = n == 0;
+      if (n == 0) break;
+      ahead.At = 0;
+      ahead.End = static_cast<uint16_t>(n);
+    }
+    uint16_t take = static_cast<uint16_t>(std::min<int>(count - done, ahead.End - ahead.At));
+    std::memcpy(p + done, ahead.Bytes + ahead.At, take);
+    ahead.At = static_cast<uint16_t>(ahead.At + take);
+    done = static_cast<uint16_t>(done + take);
+  }
+  return 0;
+}
+
 uint16_t Adopt(HandleUse use, int fd, uint8_t access, int replacement, uint16_t& handle) {
   handle = handles.Adopt(use, fd, access, replacement);
   return 0;
@@ -59,6 +115,7 @@ void CloseAllHandles() {
     if (h.Use == kHandleReplacement) AbandonReplacement(h.Replacement);
     else if (h.Use == kHandleFile) close(h.OsFile);
   }
+  ahead.Fd = -1;
   handles.Reset();
   lastRead.Valid = false;
 }
@@ -83,13 +140,14 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   }
   int realFd;
   char realName[256];
-  uint16_t error = access == 0 ? FollowLinks(folderFd, host, realFd, realName)
+  struct stat st;
+  uint16_t error = access == 0 ? FollowLinks(folderFd, host, realFd, realName, nullptr, &st)
                                 : FollowLinksToWrite(folderFd, host, realFd, realName);
   close(folderFd);
   if (error != 0) return error;
 
-  struct stat st;
-  if (fstatat(realFd, realName, &st, 0) != 0) {
+  // A file only read is taken as the walk along its links last saw it (not a link).
+  if (access != 0 && fstatat(realFd, realName, &st, 0) != 0) {
     error = errno == ENOENT ? kFileNotFound : DosErrorFromErrno(errno);
   } else if (S_ISDIR(st.st_mode)) {
     error = kAccessDenied;
@@ -170,6 +228,7 @@ uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16
   if (!h) return kInvalidHandle;
   if (h->Access == 1) return kAccessDenied;
   char* p = static_cast<char*>(buffer);
+  if (h->Access == 0) return ReadAhead(h->OsFile, p, count, done);
   while (done < count) {
     ssize_t n = read(h->OsFile, p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
@@ -220,6 +279,7 @@ uint16_t machine::CloseFile(uint16_t handle) {
   if (!h) return kInvalidHandle;
   OpenHandle<int> closing = handles.Release(*h);
   if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
+  ForgetReadAhead(closing.OsFile);
   return close(closing.OsFile) == 0 ? 0 : DosErrorFromErrno(errno);
 }
 
