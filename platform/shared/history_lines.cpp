@@ -7,10 +7,15 @@ namespace {
 
 std::string Fields(uint32_t n) { return std::to_string(n) + (n == 1 ? " name field" : " name fields"); }
 
+// A Windows path ("C:\...") keeps its separators: there a backslash is no name's byte.
 std::string Shown(const std::string& name) {
+  bool drivePath = name.size() > 2 && name[1] == ':' && name[2] == '\\';
   std::string s;
   char shown[4];
-  for (unsigned char c : name) s.append(shown, ShowByte(c, ShowRule::Name, shown));
+  for (unsigned char c : name) {
+    if (c == '\\' && drivePath) s += '\\';
+    else s.append(shown, ShowByte(c, ShowRule::Name, shown));
+  }
   return s;
 }
 
