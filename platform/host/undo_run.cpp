@@ -30,6 +30,7 @@
 #include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/drive_rewrite.h"
 #include "platform/shared/history_choice.h"
 #include "platform/shared/history_lines.h"
 #include "platform/shared/sha256.h"
@@ -107,21 +108,7 @@ bool IsOf(const HistoryEntry& e, const Target& t) {
 
 // The old bytes through drive C:'s safe replacement; 0 or the DOS error.
 uint16_t PutBack(const Target& t, const std::string& old) {
-  uint16_t handle;
-  uint16_t e = machine::CreateFile(t.Dos.c_str(), 0, handle);
-  if (e != 0) return e;
-  for (size_t at = 0; at < old.size() && e == 0;) {
-    uint16_t piece = old.size() - at > 32768 ? 32768 : static_cast<uint16_t>(old.size() - at), done = 0;
-    e = machine::WriteFile(handle, old.data() + at, piece, done);
-    if (e == 0 && done < piece) e = 39;  // a full disk: the close below must not make it final
-    at += done;
-  }
-  if (e != 0) {
-    AbandonPendingReplacements();
-    machine::CloseFile(handle);
-    return e;
-  }
-  return machine::CloseFile(handle);
+  return RewriteThroughDrive(t.Dos.c_str(), old, AbandonPendingReplacements, nullptr);
 }
 
 std::string UndoOne(int startFd, const std::string& given, bool dry) {

@@ -9,6 +9,7 @@
 
 #include "app/batch_convert.h"
 #include "platform/machine.h"
+#include "platform/windows/command/full_path.h"
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/command/undo_run.h"
@@ -376,15 +377,6 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
     return kStoppedBatch;
   }
   return batch.All ? 0 : 1;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
 }
 
 // The DOS name on drive C: (the file's folder) of the file at the full path, and its

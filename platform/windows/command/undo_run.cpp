@@ -13,8 +13,10 @@
 #include "app/batch_convert.h"
 #include "platform/machine.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/drive_rewrite.h"
 #include "platform/shared/history_choice.h"
 #include "platform/shared/history_lines.h"
+#include "platform/windows/command/full_path.h"
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
 #include "platform/windows/folder/dos_paths.h"
@@ -30,15 +32,6 @@ bool ConvertAgain = false;
 namespace {
 
 using winfolder::HistoryEntry;
-
-std::wstring FullPath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
-}
 
 std::string ErrorText(uint16_t e) { return std::string(BatchOutcomeText(e)) + " (error " + std::to_string(e) + ")"; }
 
@@ -81,25 +74,16 @@ bool IsOf(const HistoryEntry& e, const Target& t) {
   return e.Head.Path == winfolder::ToUtf8(t.Host) || (e.Head.Device == t.Stamp.Volume && e.Head.Inode == t.Stamp.Index);
 }
 
-// The old bytes through drive C:'s safe replacement, when the file is still as read.
-uint16_t PutBack(const Target& t, const std::string& old) {
-  uint16_t handle;
-  uint16_t e = machine::CreateFile(t.Dos.c_str(), 0, handle);
-  if (e != 0) return e;
+// The old bytes through drive C:'s safe replacement, when the file is still as read
+// (the replacement keeps what it finds at its start; the file was read before).
+const Target* putting = nullptr;
+bool StillAsRead() {
   winfolder::FileStamp now;
-  if (!winfolder::StampOf(t.Host, now) || !winfolder::SameStamp(now, t.Stamp)) e = 5;  // changed meanwhile
-  for (size_t at = 0; at < old.size() && e == 0;) {
-    uint16_t piece = old.size() - at > 32768 ? 32768 : static_cast<uint16_t>(old.size() - at), done = 0;
-    e = machine::WriteFile(handle, old.data() + at, piece, done);
-    if (e == 0 && done < piece) e = 39;  // a full disk: the close below must not make it final
-    at += done;
-  }
-  if (e != 0) {
-    windows::AbandonPendingReplacements();
-    machine::CloseFile(handle);
-    return e;
-  }
-  return machine::CloseFile(handle);
+  return winfolder::StampOf(putting->Host, now) && winfolder::SameStamp(now, putting->Stamp);
+}
+uint16_t PutBack(const Target& t, const std::string& old) {
+  putting = &t;
+  return RewriteThroughDrive(t.Dos.c_str(), old, windows::AbandonPendingReplacements, StillAsRead);
 }
 
 std::string UndoOne(const NamedFile& file, bool dry) {
