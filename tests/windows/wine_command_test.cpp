@@ -523,12 +523,17 @@ TEST(WineHistory, ConvertedTwiceWithAgainIsUndoneTwiceByteForByteAndAnUndoAfterA
   CommandRun dry = ExeWithState(state.Path, "-n -c 94EAST.DAT", dir.Path);
   EXPECT_EQ(dry.Code, 0);
   EXPECT_FALSE(fs::exists(state.At("nameconv"))) << "a dry run makes no state folder";
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), original);
 
+  // An entry's part that a run stopped while writing it left behind goes with the next.
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0700), 0);
+  WriteWhole(state.At("nameconv/history/01000000000000000000-7.nch.part"), "NCHIST1\n");
   CommandRun first = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
   EXPECT_EQ(first.Out, "94EAST.DAT: converted, 2 name fields changed\r\n");
   const std::string once = ReadWhole(dir.At("94EAST.DAT"));
   ASSERT_NE(once, original);
-  EXPECT_EQ(EntriesIn(state.Path).size(), 1u);
+  EXPECT_EQ(EntriesIn(state.Path).size(), 1u) << "the entry, and no part left";
 
   // Not twice by mistake; --again does.
   CommandRun refused = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
