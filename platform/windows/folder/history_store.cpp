@@ -89,6 +89,18 @@ void DropBeyondBound(const std::wstring& folder) {
     entries.push_back({found.cFileName, (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
   } while (FindNextFileW(h, &found));
   FindClose(h);
+  // Parts a stopped run left: a live run holds its part open to no one else.
+  h = FindFirstFileW((folder + L"\\*" + kSuffix + L".part").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring part = folder + L"\\" + found.cFileName;
+      HANDLE f = CreateFileW(part.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (f == INVALID_HANDLE_VALUE) continue;
+      CloseHandle(f);
+      DeleteFileW(part.c_str());
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<uint64_t> sizes;
   for (const auto& e : entries) sizes.push_back(e.second);
