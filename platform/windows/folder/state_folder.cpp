@@ -90,7 +90,8 @@ bool OnlyTheUserWrites(const std::wstring& folder, std::string& why) {
     PSID sid = &allowed->SidStart;
     if (!(allowed->Mask & kWriteRights)) continue;
     if (EqualSid(sid, user.data()) || IsWellKnown(sid, WinLocalSystemSid) ||
-        IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinCreatorOwnerSid))
+        IsWellKnown(sid, WinBuiltinAdministratorsSid) || IsWellKnown(sid, WinCreatorOwnerSid) ||
+        IsWellKnown(sid, WinCreatorOwnerRightsSid))  // the owner, who is the user: as the folder is made
       continue;
     why = "others may write to " + ToUtf8(folder);
     ok = false;
