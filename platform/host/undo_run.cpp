@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/batch_convert.h"
@@ -29,6 +30,8 @@
 #include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/drive_rewrite.h"
+#include "platform/shared/history_choice.h"
 #include "platform/shared/history_lines.h"
 #include "platform/shared/sha256.h"
 
@@ -36,14 +39,6 @@ namespace host {
 namespace {
 
 using folder::HistoryEntry;
-using history_lines::Standing;
-
-bool Same(const uint8_t (&a)[32], const uint8_t (&b)[32]) { return std::memcmp(a, b, 32) == 0; }
-
-bool Holds(const history::EntryHead& h, const std::string& bytes, const uint8_t (&sum)[32], bool after) {
-  return bytes.size() == (after ? h.NewSize : h.OldSize) && Same(sum, after ? h.NewSum : h.OldSum);
-}
-
 void StopAndAbandon(int sig) {
   AbandonPendingReplacements();
   signal(sig, SIG_DFL);
@@ -113,21 +108,7 @@ bool IsOf(const HistoryEntry& e, const Target& t) {
 
 // The old bytes through drive C:'s safe replacement; 0 or the DOS error.
 uint16_t PutBack(const Target& t, const std::string& old) {
-  uint16_t handle;
-  uint16_t e = machine::CreateFile(t.Dos.c_str(), 0, handle);
-  if (e != 0) return e;
-  for (size_t at = 0; at < old.size() && e == 0;) {
-    uint16_t piece = old.size() - at > 32768 ? 32768 : static_cast<uint16_t>(old.size() - at), done = 0;
-    e = machine::WriteFile(handle, old.data() + at, piece, done);
-    if (e == 0 && done < piece) e = 39;  // a full disk: the close below must not make it final
-    at += done;
-  }
-  if (e != 0) {
-    AbandonPendingReplacements();
-    machine::CloseFile(handle);
-    return e;
-  }
-  return machine::CloseFile(handle);
+  return RewriteThroughDrive(t.Dos.c_str(), old, AbandonPendingReplacements, nullptr);
 }
 
 std::string UndoOne(int startFd, const std::string& given, bool dry) {
@@ -138,42 +119,32 @@ std::string UndoOne(int startFd, const std::string& given, bool dry) {
   std::string historyWhy;
   int historyFd = folder::OpenHistoryFolder(historyWhy);
   if (historyFd < 0) return history_lines::NotUndoneLine(label, "no history: " + historyWhy, dry);
-  std::vector<HistoryEntry> entries = folder::ReadHistory(historyFd);
-  std::vector<HistoryEntry> spent;  // undone already by a run stopped before removing them
-  const HistoryEntry* last = nullptr;
-  std::string line;
-  for (const HistoryEntry& e : entries) {
-    if (!IsOf(e, t)) continue;
-    if (Holds(e.Head, t.Bytes, t.Sum, true)) {
-      last = &e;
-      break;
-    }
-    if (Holds(e.Head, t.Bytes, t.Sum, false)) {
-      spent.push_back(e);
-      continue;
-    }
+  std::vector<HistoryEntry> mine;
+  for (const HistoryEntry& e : folder::ReadHistory(historyFd))
+    if (IsOf(e, t)) mine.push_back(e);
+  std::vector<const history::EntryHead*> heads;
+  for (const HistoryEntry& e : mine) heads.push_back(&e.Head);
+  history::UndoChoice choice = history::ChooseUndo(heads, t.Bytes.size(), t.Sum);
+  const HistoryEntry* last = choice.What == history::UndoChoice::Pick::NoEntry ? nullptr : &mine[choice.Index];
+  std::string line, old;
+  if (choice.What == history::UndoChoice::Pick::ChangedSince) {
     line = history_lines::NotUndoneLine(
-        label, "it changed since its conversion of " + folder::ConversionTime(e.Head) + "; it stays as it is", dry);
-    break;
-  }
-  if (line.empty() && last == nullptr)
+        label, "it changed since its conversion of " + folder::ConversionTime(last->Head) + "; it stays as it is", dry);
+  } else if (last == nullptr) {
     line = history_lines::NotUndoneLine(label, "no conversion of it is in the history", dry);
-  std::string old;
-  if (line.empty() && !folder::OldBytesOf(historyFd, *last, old))
+  } else if (!folder::OldBytesOf(historyFd, *last, old)) {
     line = history_lines::NotUndoneLine(label, "its entry in the history is damaged; it stays as it is", dry);
-  if (line.empty() && dry) line = history_lines::UndoneLine(label, folder::ConversionTime(last->Head), last->Head.Fields, true);
-  if (line.empty()) {
-    uint16_t e = PutBack(t, old);
-    if (e != 0) {
-      line = history_lines::NotUndoneLine(label, std::string(BatchOutcomeText(e)) + " (error " + std::to_string(e) + ")",
-                                          false);
-    } else {
-      spent.push_back(*last);
-      line = history_lines::UndoneLine(label, folder::ConversionTime(last->Head), last->Head.Fields, false);
-    }
+  } else if (dry) {
+    line = history_lines::UndoneLine(label, folder::ConversionTime(last->Head), last->Head.Fields, true);
+  } else if (uint16_t e = PutBack(t, old)) {
+    line = history_lines::NotUndoneLine(label, std::string(BatchOutcomeText(e)) + " (error " + std::to_string(e) + ")",
+                                        false);
+  } else {
+    choice.Spent.push_back(choice.Index);
+    line = history_lines::UndoneLine(label, folder::ConversionTime(last->Head), last->Head.Fields, false);
   }
   if (!dry)
-    for (const HistoryEntry& e : spent) folder::RemoveHistoryEntry(historyFd, e);
+    for (size_t i : choice.Spent) folder::RemoveHistoryEntry(historyFd, mine[i]);
   close(historyFd);
   return line;
 }
@@ -222,43 +193,23 @@ int ListHistory(const char* const* paths, size_t count) {
     struct stat st;
     if (stat(paths[i], &st) == 0) wantedIds.push_back({st.st_dev, st.st_ino});
   }
-  // Newest first per file: the newest can be undone when the file holds what it wrote;
-  // each older one after the newer, when it wrote what the newer found.
-  struct Now {
-    bool Read = false, Gone = false;
-    std::string Bytes;
-    uint8_t Sum[32] = {};
-    const HistoryEntry* Newer = nullptr;
-    bool NewerReachable = false;
-  };
-  std::map<std::string, Now> files;
+  std::map<std::string, std::unique_ptr<history::StandingWalk>> walks;
   std::string out;
   for (const HistoryEntry& e : entries) {
     bool shown = count == 0;
     for (const std::string& w : wanted) shown = shown || w == e.Head.Path;
     for (auto& id : wantedIds) shown = shown || (id.first == e.Head.Device && id.second == e.Head.Inode);
-    Now& f = files[e.Head.Path];
-    if (!f.Read) {
-      f.Read = true;
+    std::unique_ptr<history::StandingWalk>& walk = walks[e.Head.Path];
+    if (!walk) {
+      std::string bytes;
+      uint8_t sum[32] = {};
       int fd = open(e.Head.Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
       struct stat st;
-      f.Gone = fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !folder::ReadWholeFile(fd, f.Bytes, f.Sum);
+      bool gone = fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !folder::ReadWholeFile(fd, bytes, sum);
       if (fd >= 0) close(fd);
+      walk.reset(new history::StandingWalk(gone, bytes.size(), sum));
     }
-    Standing standing;
-    bool reachable;
-    if (f.Gone) {
-      standing = Standing::FileGone;
-      reachable = false;
-    } else if (f.Newer == nullptr) {
-      reachable = Holds(e.Head, f.Bytes, f.Sum, true);
-      standing = reachable ? Standing::CanBeUndone : Standing::ChangedSince;
-    } else {
-      reachable = f.NewerReachable && e.Head.NewSize == f.Newer->Head.OldSize && Same(e.Head.NewSum, f.Newer->Head.OldSum);
-      standing = reachable ? Standing::AfterTheNewerOnes : Standing::ChangedSince;
-    }
-    f.Newer = &e;
-    f.NewerReachable = reachable;
+    history_lines::Standing standing = walk->Next(e.Head);
     if (shown) out += history_lines::HistoryLine(folder::ConversionTime(e.Head), e.Head.Path, e.Head.Fields, standing);
   }
   if (out.empty()) out = count == 0 ? "nameconv: the history is empty\n" : "nameconv: no conversion of these files is in the history\n";

@@ -7,10 +7,19 @@ namespace {
 
 std::string Fields(uint32_t n) { return std::to_string(n) + (n == 1 ? " name field" : " name fields"); }
 
+// A Windows path ("C:\...") keeps its separators: there a backslash is no name's byte.
 std::string Shown(const std::string& name) {
+  bool drivePath = name.size() > 2 && name[1] == ':' && name[2] == '\\';
   std::string s;
   char shown[4];
-  for (size_t at = 0; at < name.size();) s.append(shown, ShowNameStep(name.data(), name.size(), at, shown));
+  for (size_t at = 0; at < name.size();) {
+    if (name[at] == '\' && drivePath) {
+      s += '\';
+      ++at;
+    } else {
+      s.append(shown, ShowNameStep(name.data(), name.size(), at, shown));
+    }
+  }
   return s;
 }
 

@@ -14,8 +14,10 @@
 #include "platform/windows/command/batch_run.h"
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
+#include "platform/windows/command/undo_run.h"
 #include "platform/windows/command/usage_text.h"
 #include "platform/windows/command/wildcard_arguments.h"
+#include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
@@ -72,7 +74,9 @@ int wmain(int argc, wchar_t** argv) {
       Say(Stream::Error, std::string(message) + "\n");
       return 2;
     }
-    case cli::Action::ConvertFiles: {
+    case cli::Action::ConvertFiles:
+    case cli::Action::Undo:
+    case cli::Action::History: {
       std::vector<wincli::NamedFile> files;
       for (size_t i = 0; i < line.FileCount; ++i) {
         std::vector<std::wstring> named = wincli::ExpandWildcardArgument(wideOf(operands[i]));
@@ -82,13 +86,11 @@ int wmain(int argc, wchar_t** argv) {
         }
         for (const std::wstring& name : named) files.push_back({name, winfolder::ToUtf8(name)});
       }
+      if (line.Act == cli::Action::Undo) return wincli::UndoFiles(files, line.DryRun);
+      if (line.Act == cli::Action::History) return wincli::ListHistory(files);
+      wincli::ConvertAgain = line.Again;
       return wincli::ConvertNamedFiles(files, line.DryRun);
     }
-    case cli::Action::Undo:
-    case cli::Action::History:
-      Say(Stream::Error, "nameconv: this build keeps no history of conversions yet: --undo and --history are "
-                         "not available (see nameconv --help)\n");
-      return 2;
     case cli::Action::ConvertYear:
     case cli::Action::Interactive:
       break;
@@ -104,6 +106,9 @@ int wmain(int argc, wchar_t** argv) {
                            "' as drive C: (No such file or directory)\n");
     return 2;
   }
+  winfolder::KeepHistory = !line.DryRun;
+  winfolder::TellHistoryInNotes = line.Act == cli::Action::Interactive;
+  wincli::ConvertAgain = line.Again;
   if (line.Act == cli::Action::ConvertYear) return wincli::ConvertYear(line.Year, line.DryRun, line.Folder);
 
   windows::WhenTheProgramEnds(EchoOutcome);

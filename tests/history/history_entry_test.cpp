@@ -1,11 +1,14 @@
 // The history entry's layout, the checksum that identifies bytes, the count of changed
-// name fields, and the history's bound.
+// name fields, the history's bound, which conversion an undo takes back, and the lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/shared/history_choice.h"
 #include "platform/shared/history_entry.h"
+#include "platform/shared/history_lines.h"
 #include "platform/shared/sha256.h"
 
 namespace {
@@ -147,3 +150,82 @@ TEST(HistoryBound, TheNewestHundredStayAndNoMoreThan64MiB) {
 }
 
 }  // namespace
+
+// Heads of one file's conversions, newest first: a -> b, then b -> c.
+struct Chain {
+  history::EntryHead First, Second;
+  Chain() {
+    Sha256Of("a", 1, First.OldSum);
+    Sha256Of("bb", 2, First.NewSum);
+    First.OldSize = 1;
+    First.NewSize = 2;
+    std::memcpy(Second.OldSum, First.NewSum, 32);
+    Sha256Of("ccc", 3, Second.NewSum);
+    Second.OldSize = 2;
+    Second.NewSize = 3;
+  }
+};
+
+TEST(HistoryChoice, AnUndoTakesBackTheConversionThatWroteTheFileAndDropsThoseUndoneAlready) {
+  Chain c;
+  const std::vector<const history::EntryHead*> newestFirst = {&c.Second, &c.First};
+  using Pick = history::UndoChoice::Pick;
+  const struct {
+    std::string Now;
+    Pick What;
+    size_t Index;
+    std::vector<size_t> Spent;
+  } cases[] = {
+      {"ccc", Pick::Undo, 0, {}},          // the last conversion wrote it
+      {"bb", Pick::Undo, 1, {0}},          // the last one was undone by a run stopped before its entry went
+      {"a", Pick::ChangedSince, 0, {}},   // the newest neither wrote it nor began from it
+      {"edited", Pick::ChangedSince, 0, {}},
+  };
+  for (const auto& k : cases) {
+    uint8_t sum[32];
+    Sha256Of(k.Now.data(), k.Now.size(), sum);
+    history::UndoChoice choice = history::ChooseUndo(newestFirst, k.Now.size(), sum);
+    EXPECT_EQ(choice.What, k.What) << k.Now;
+    if (k.What != Pick::NoEntry) {
+      EXPECT_EQ(choice.Index, k.Index) << k.Now;
+    }
+    EXPECT_EQ(choice.Spent, k.Spent) << k.Now;
+  }
+}
+
+TEST(HistoryChoice, TheStandingOfEachConversionFollowsTheChainFromTheFileAsItIs) {
+  Chain c;
+  using S = history_lines::Standing;
+  const struct {
+    std::string Now;
+    bool Gone;
+    S Newest, Older;
+  } cases[] = {
+      {"ccc", false, S::CanBeUndone, S::AfterTheNewerOnes},
+      {"edited", false, S::ChangedSince, S::ChangedSince},
+      {"", true, S::FileGone, S::FileGone},
+  };
+  for (const auto& k : cases) {
+    uint8_t sum[32];
+    Sha256Of(k.Now.data(), k.Now.size(), sum);
+    history::StandingWalk walk(k.Gone, k.Now.size(), sum);
+    EXPECT_EQ(walk.Next(c.Second), k.Newest) << k.Now;
+    EXPECT_EQ(walk.Next(c.First), k.Older) << k.Now;
+  }
+  // An older conversion whose bytes the newer one did not start from is out of reach.
+  Chain broken;
+  Sha256Of("x", 1, broken.First.NewSum);
+  uint8_t sum[32];
+  Sha256Of("ccc", 3, sum);
+  history::StandingWalk walk(false, 3, sum);
+  EXPECT_EQ(walk.Next(broken.Second), S::CanBeUndone);
+  EXPECT_EQ(walk.Next(broken.First), S::ChangedSince);
+}
+
+TEST(HistoryLines, AWindowsPathKeepsItsBackslashesAndAHostPathShowsThem) {
+  EXPECT_EQ(history_lines::HistoryLine("2026-12-21 14:02", "C:\\league\\94EAST.DAT", 2,
+                                       history_lines::Standing::CanBeUndone),
+            "2026-12-21 14:02  C:\\league\\94EAST.DAT  2 name fields changed  can be undone\n");
+  EXPECT_EQ(history_lines::HistoryLine("2026-12-21 14:02", "/srv/a\\b\x1b.DAT", 1, history_lines::Standing::FileGone),
+            "2026-12-21 14:02  /srv/a\\x5Cb\\x1B.DAT  1 name field changed  cannot be undone: the file is gone\n");
+}

@@ -197,20 +197,8 @@ TEST(WineCommand, HelpAndVersionAsTheHostsWithoutAConsole) {
        "  255  the full-screen converter stopped by Ctrl-C or Ctrl-Break\n"},
       {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
        "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
-      // No history of conversions in this build yet.
-      {"       nameconv --undo [--dry-run] FILE...\n       nameconv --history [FILE...]\n",
-       "       (--undo and --history: not in this build yet)\n"},
-      {"      --again      with -c or -y: convert a file that nameconv converted before\n"
-       "                   (refused otherwise: a second conversion can lose initials)\n"
-       "      --undo       put each FILE back as it was before its last conversion,\n"
-       "                   when it still holds what that conversion wrote\n"
-       "      --history    list the kept conversions (of each FILE), newest first\n",
-       "      --again      accepted; without a history nothing is refused\n"},
-      {"Each conversion keeps the bytes from before in the state folder's history\n"
-       "($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n"
-       "--undo can put them back: nameconv --undo 94EAST.DAT (exit codes as a batch's).\n",
-       "This build keeps no history of conversions yet: keep a copy of your rosters,\n"
-       "and look first with --dry-run.\n"},
+      {"($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n",
+       "(%LOCALAPPDATA%\\nameconv\\history: the newest 100, at most 64 MiB), so that\n"},
   };
   CommandRun host = Host({"--help"});
   ASSERT_EQ(host.Code, 0);
@@ -253,13 +241,11 @@ TEST(WineCommand, RefusalsAsTheHostsWithExitCode2) {
   EXPECT_EQ(Exe({"Ann\u00e9e 93"}, dir.ForExe.Path).Err,
             "nameconv: cannot use 'Ann\u00e9e 93' as drive C: (No such file or directory)\r\n");
   EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u) << "nothing else done";
-  // No history in this build yet: an undo is refused with that reason, the file untouched.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--undo", "file.dat"}, {"--history"}}) {
-    CommandRun exe = Exe(args, dir.ForExe.Path);
-    EXPECT_EQ(exe.Code, 2) << args[0];
-    EXPECT_EQ(exe.Err, "nameconv: this build keeps no history of conversions yet: --undo and --history are not "
-                       "available (see nameconv --help)\r\n")
-        << args[0];
+  // --undo and --history with another mode, or --undo without a file.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--undo"}, {"--undo", "--convert", "file.dat"}, {"--history", "--dry-run"}}) {
+    CommandRun host = dir.Both(args);
+    EXPECT_EQ(host.Code, 2) << args[0];
   }
   EXPECT_EQ(BytesOf(dir.ForExe.Path).size(), 1u);
 }
@@ -497,3 +483,136 @@ TEST(WineCommand, CtrlCStopsABatchAfterTheFileUnderWayWithExitCode130) {
 }
 
 }  // namespace
+
+namespace history_under_wine {
+
+// The Windows name of a host path under wine's drive Z:.
+std::string OnZ(const std::string& path) {
+  std::string z = "Z:";
+  for (char c : path) z += c == '/' ? '\\' : c;
+  return z;
+}
+
+// nameconv.exe with %LOCALAPPDATA% in state. Wine sets it from the prefix's registry for
+// a program started from the host, so cmd sets it for the program it starts. Wine has
+// no owners or DACLs of its own: a folder's owner is the prefix's user when the host's
+// user owns it, and its DACL follows the mode bits (others' write bits are Everyone's
+// write), so a folder the others may write to is refused under both.
+CommandRun ExeWithState(const std::string& state, const std::string& arguments, const std::string& folder) {
+  return RunProgram({WINE_RUN, "cmd", "/c", "set LOCALAPPDATA=" + OnZ(state) + "&& " + OnZ(NAMECONV_EXE) + " " + arguments},
+                    folder);
+}
+
+std::vector<std::string> EntriesIn(const std::string& state) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(state + "/nameconv/history", ec)) names.push_back(e.path().filename());
+  return names;
+}
+
+}  // namespace history_under_wine
+
+TEST(WineHistory, ConvertedTwiceWithAgainIsUndoneTwiceByteForByteAndAnUndoAfterAnotherChangeIsRefused) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  WriteWhole(dir.At("94EAST.DAT"), kEast);
+  const std::string original = ReadWhole(dir.At("94EAST.DAT"));
+
+  CommandRun dry = ExeWithState(state.Path, "-n -c 94EAST.DAT", dir.Path);
+  EXPECT_EQ(dry.Code, 0);
+  EXPECT_FALSE(fs::exists(state.At("nameconv"))) << "a dry run makes no state folder";
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), original);
+
+  // An entry's part that a run stopped while writing it left behind goes with the next.
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0700), 0);
+  WriteWhole(state.At("nameconv/history/01000000000000000000-7.nch.part"), "NCHIST1\n");
+  CommandRun first = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
+  EXPECT_EQ(first.Out, "94EAST.DAT: converted, 2 name fields changed\r\n");
+  const std::string once = ReadWhole(dir.At("94EAST.DAT"));
+  ASSERT_NE(once, original);
+  EXPECT_EQ(EntriesIn(state.Path).size(), 1u) << "the entry, and no part left";
+
+  // Not twice by mistake; --again does.
+  CommandRun refused = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
+  EXPECT_EQ(refused.Code, 1);
+  EXPECT_NE(refused.Out.find("94EAST.DAT: not converted: already converted on "), std::string::npos) << refused.Out;
+  EXPECT_NE(refused.Out.find(" (--again converts it once more)\r\n"), std::string::npos) << refused.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), once);
+  CommandRun again = ExeWithState(state.Path, "-c --again 94EAST.DAT", dir.Path);
+  EXPECT_EQ(again.Code, 0) << again.Out;
+  const std::string twice = ReadWhole(dir.At("94EAST.DAT"));
+  ASSERT_NE(twice, once);
+
+  CommandRun listed = ExeWithState(state.Path, "--history 94EAST.DAT", dir.Path);
+  EXPECT_EQ(listed.Code, 0);
+  const std::string path = OnZ(dir.At("94EAST.DAT"));
+  size_t newest = listed.Out.find("  " + path + "  ");
+  ASSERT_NE(newest, std::string::npos) << listed.Out;
+  EXPECT_NE(listed.Out.find("  can be undone\r\n"), std::string::npos) << listed.Out;
+  EXPECT_NE(listed.Out.find("  2 name fields changed  can be undone after the newer ones\r\n"), std::string::npos)
+      << listed.Out;
+
+  CommandRun look = ExeWithState(state.Path, "--undo --dry-run 94EAST.DAT", dir.Path);
+  EXPECT_EQ(look.Code, 0);
+  EXPECT_NE(look.Out.find(": would be put back as it was before the conversion of "), std::string::npos) << look.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), twice);
+
+  CommandRun undo1 = ExeWithState(state.Path, "--undo 94EAST.DAT", dir.Path);
+  EXPECT_EQ(undo1.Code, 0) << undo1.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), once);
+  CommandRun undo2 = ExeWithState(state.Path, "--undo 94EAST.DAT", dir.Path);
+  EXPECT_EQ(undo2.Code, 0) << undo2.Out;
+  EXPECT_NE(undo2.Out.find("94EAST.DAT: undone: as it was before the conversion of "), std::string::npos);
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), original) << "byte for byte as before the first conversion";
+  EXPECT_TRUE(EntriesIn(state.Path).empty());
+  CommandRun none = ExeWithState(state.Path, "--undo 94EAST.DAT", dir.Path);
+  EXPECT_EQ(none.Code, 1);
+  EXPECT_EQ(none.Out, "94EAST.DAT: not undone: no conversion of it is in the history\r\n");
+
+  // Another program's change after a conversion: the undo refuses and leaves it.
+  ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
+  const std::string edited = ReadWhole(dir.At("94EAST.DAT")) + "an editor's line\r\n";
+  WriteWhole(dir.At("94EAST.DAT"), edited);
+  CommandRun changed = ExeWithState(state.Path, "--undo 94EAST.DAT", dir.Path);
+  EXPECT_EQ(changed.Code, 1);
+  EXPECT_NE(changed.Out.find("94EAST.DAT: not undone: it changed since its conversion of "), std::string::npos)
+      << changed.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94EAST.DAT")), edited);
+}
+
+TEST(WineHistory, AHardLinkOfAConvertedFileIsRefusedAndACopyIsNot) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  WriteWhole(dir.At("94EAST.DAT"), kEast);
+  ASSERT_EQ(ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path).Code, 0);
+  ASSERT_EQ(link(dir.At("94EAST.DAT").c_str(), dir.At("94TWIN.DAT").c_str()), 0);
+  WriteWhole(dir.At("94COPY.DAT"), ReadWhole(dir.At("94EAST.DAT")));
+  const std::string converted = ReadWhole(dir.At("94EAST.DAT"));
+  CommandRun run = ExeWithState(state.Path, "-c 94TWIN.DAT 94COPY.DAT", dir.Path);
+  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Out.substr(0, run.Out.find('\n') + 1).find("94TWIN.DAT: not converted: already converted on "), 0u)
+      << run.Out;
+  EXPECT_NE(run.Out.find("94COPY.DAT: converted, "), std::string::npos) << "the same bytes, another file: " << run.Out;
+  EXPECT_EQ(ReadWhole(dir.At("94TWIN.DAT")), converted);
+}
+
+TEST(WineHistory, WithoutAUsableStateFolderTheFileIsConvertedAndTheLineSaysItCannotBeUndone) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(state.At("nameconv").c_str(), 0777), 0);  // others may write: not the user's alone
+  WriteWhole(dir.At("94EAST.DAT"), kEast);
+  CommandRun run = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
+  EXPECT_EQ(run.Code, 0);
+  EXPECT_EQ(run.Out, "94EAST.DAT: converted, 2 name fields changed; it cannot be undone: the state folder is not used: "
+                     "others may write to " + OnZ(state.At("nameconv")) + "\r\n");
+  EXPECT_NE(ReadWhole(dir.At("94EAST.DAT")), kEast);
+  EXPECT_FALSE(fs::exists(state.At("nameconv/history"))) << "nothing made in a folder others may write to";
+}

@@ -118,6 +118,13 @@ struct Scratch {
   }
 };
 
+// The Windows name of a host path under wine's drive Z:.
+std::string OnZ(const std::string& path) {
+  std::string z = "Z:";
+  for (char c : path) z += c == '/' ? '\\' : c;
+  return z;
+}
+
 struct WineConverter {
   Scratch Folder;
   PtySession Session;
@@ -125,9 +132,11 @@ struct WineConverter {
   // folderArgument: started elsewhere, with this argument (relative to the scratch folder).
   // standardOutput: a file for standard output instead of the terminal.
   // consoleColour: started by wine's cmd after its "color" (two hex digits) in the same console.
+  // state: started by wine's cmd with %LOCALAPPDATA% there (wine sets it from its registry
+  // for a program started from the host, not for one that cmd starts).
   explicit WineConverter(int rows = 25, int columns = 80, std::vector<std::string> environment = {},
                          const char* folderArgument = nullptr, const std::string& standardOutput = "",
-                         const std::string& consoleColour = "")
+                         const std::string& consoleColour = "", const std::string& state = "")
       : Session(rows, columns) {
     PtySession::Options o;
     o.Folder = folderArgument ? Folder.Dir : Folder.Season;
@@ -142,6 +151,9 @@ struct WineConverter {
         if (c == '/') c = '\\';
       arguments = {"cmd", "/c", "color " + consoleColour + "&&" + windowsPath};
     }
+    if (!state.empty())
+      arguments = {"cmd", "/c",
+                   "set LOCALAPPDATA=" + OnZ(state) + "&& " + OnZ(Folder.Exe) + (folderArgument ? std::string(" ") + folderArgument : "")};
     EXPECT_TRUE(Session.Start(WINE_RUN, arguments, o));
   }
 
@@ -573,3 +585,36 @@ TEST(WineEndToEnd, AConsoleSmallerThanEightyByTenIsRefused) {
 }
 
 }  // namespace
+
+// After the end the console says what the history could not keep, and that a file had
+// been converted before and how to undo it; the conversion itself is as always.
+TEST(WineEndToEnd, AfterTheEndTheConsoleTellsWhatTheHistoryCouldNotKeepAndAConversionBefore) {
+  SKIP_WITHOUT_WINE();
+  Scratch state;
+  const std::string own = state.Dir + "/state";
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((own + "/nameconv").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((own + "/nameconv").c_str(), 0777), 0);  // others may write: not used
+  const char* notes[] = {"94ALPHA.DAT was converted, but it cannot be undone: the state folder", nullptr,
+                         "94ALPHA.DAT had been converted before, on "};
+  const std::string season = OnZ(state.Season);  // one season for the three runs
+  for (const char* note : notes) {
+    if (note == nullptr) {
+      ASSERT_EQ(chmod((own + "/nameconv").c_str(), 0700), 0);
+    }
+    WineConverter r(25, 80, {}, season.c_str(), "", "", own);
+    r.UpToThePicker();
+    r.Session.Type("\x1b[B\r");
+    ASSERT_TRUE(r.Shows(5, kConvertedLine, 1)) << r.Screen().Dump();
+    r.EndAtTheExitPrompt();
+    r.Session.Pump(500);
+    std::string dump = r.Screen().Dump();
+    if (note == nullptr) {
+      EXPECT_EQ(dump.find("nameconv: "), std::string::npos) << dump;
+      continue;
+    }
+    ASSERT_TRUE(r.Session.WaitUntil([&] { return r.Screen().Dump().find(note) != std::string::npos; }, 5000))
+        << r.Screen().Dump();
+  }
+  EXPECT_NE(state.File("94ALPHA.DAT"), kRoster);
+}

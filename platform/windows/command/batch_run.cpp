@@ -9,11 +9,15 @@
 
 #include "app/batch_convert.h"
 #include "platform/machine.h"
+#include "platform/windows/command/full_path.h"
 #include "platform/windows/command/launch_checks.h"
 #include "platform/windows/command/standard_streams.h"
+#include "platform/windows/command/undo_run.h"
 #include "platform/shared/batch_lines.h"
+#include "platform/shared/history_lines.h"
 #include "platform/shared/shown_bytes.h"
 #include "platform/windows/folder/dos_paths.h"
+#include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/folder/replacement.h"
@@ -312,7 +316,9 @@ struct Batch {
       } else if (m.What == Kind::Change) {
         Out(text);
       } else {
-        Out(batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry, m.LineEnds != 0, text));
+        std::string line = batch_lines::OutcomeLine(Jobs[m.Index].Label, m.Outcome, m.Changes, Dry,
+                                                    m.LineEnds != 0, m.Outcome != 0 ? text : std::string());
+        Out(text.empty() || m.Outcome != 0 ? line : history_lines::WithoutUndo(line, text));
         if (m.Outcome != 0) All = false;
         begun = false;
         progressed = true;
@@ -371,15 +377,6 @@ int RunBatch(const std::vector<Job>& jobs, bool dry) {
     return kStoppedBatch;
   }
   return batch.All ? 0 : 1;
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return path;
-  std::wstring full(n, L'\0');
-  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-  full.resize(n);
-  return full;
 }
 
 // The DOS name on drive C: (the file's folder) of the file at the full path, and its
@@ -477,6 +474,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
         job.Line = batch_lines::OutcomeLine(file.Label, error != 0 ? error : batch_lines::kNoDosName, 0, dry);
       job.Folder = folder + L"\\";
       job.Host = job.Folder + host;
+      if (job.Line.empty()) job.Line = ConvertedBeforeLine(file.Label, job.Host, dry);
     }
     jobs.push_back(job);
   }
@@ -529,6 +527,7 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
       job.Counts = false;
     } else {
       seen.push_back({id, job.Label});
+      job.Line = ConvertedBeforeLine(job.Label, job.Host, dry);
     }
   }
   return RunBatch(jobs, dry);
@@ -540,6 +539,7 @@ int RunForFiles(int argc, wchar_t** argv) {
   HANDLE jobsFrom = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(argv[3], nullptr, 10)));
   bool dry = std::wcscmp(argv[4], L"1") == 0;
   windows::SetDryRun(dry);
+  winfolder::KeepHistory = !dry;
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
   struct Given {
     uint32_t Index;
@@ -585,7 +585,8 @@ int RunForFiles(int argc, wchar_t** argv) {
     }
     windows::AbandonPendingReplacements();  // a replacement whose last bytes could not be written
     // A refusal with words of its own (a link not followed) sends them along.
-    std::string why = done.Outcome != 0 && entered ? winfolder::LinkRefusal() : "";
+    // A conversion sends why it cannot be undone, when its history entry could not be kept.
+    std::string why = done.Outcome != 0 && entered ? winfolder::LinkRefusal() : winfolder::HistoryNotKeptWhy();
     done.TextLength = static_cast<uint32_t>(why.size());
     std::string notes = winfolder::TakeLinkNotes();
     if (!notes.empty()) Say(Stream::Error, notes);

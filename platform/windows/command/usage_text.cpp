@@ -17,21 +17,8 @@ const UsageDifference kUsageDifferences[] = {
     {"  130  a batch stopped by Ctrl-C\n", "  130  a batch stopped by Ctrl-C or Ctrl-Break\n"},
     {"  255  the full-screen converter stopped by Ctrl-C\n",
      "  255  the full-screen converter stopped by Ctrl-C or Ctrl-Break\n"},
-    // No history of conversions in this build yet.
-    {"       nameconv --undo [--dry-run] FILE...\n"
-     "       nameconv --history [FILE...]\n",
-     "       (--undo and --history: not in this build yet)\n"},
-    {"      --again      with -c or -y: convert a file that nameconv converted before\n"
-     "                   (refused otherwise: a second conversion can lose initials)\n"
-     "      --undo       put each FILE back as it was before its last conversion,\n"
-     "                   when it still holds what that conversion wrote\n"
-     "      --history    list the kept conversions (of each FILE), newest first\n",
-     "      --again      accepted; without a history nothing is refused\n"},
-    {"Each conversion keeps the bytes from before in the state folder's history\n"
-     "($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n"
-     "--undo can put them back: nameconv --undo 94EAST.DAT (exit codes as a batch's).\n",
-     "This build keeps no history of conversions yet: keep a copy of your rosters,\n"
-     "and look first with --dry-run.\n"},
+    {"($XDG_STATE_HOME/nameconv/history: the newest 100, at most 64 MiB), so that\n",
+     "(%LOCALAPPDATA%\\nameconv\\history: the newest 100, at most 64 MiB), so that\n"},
     {"The manual: man nameconv (in the source tree: man ./nameconv.1).\n",
      "The manual: nameconv.1 in the source tree (man ./nameconv.1 where man is).\n"},
 };

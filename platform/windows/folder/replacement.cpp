@@ -6,6 +6,7 @@
 
 #include "platform/shared/rewrite_journal.h"
 #include "platform/windows/folder/dos_errors.h"
+#include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
@@ -296,6 +297,7 @@ uint16_t FinishReplacement(int index) {
   if (error == 0 && r.Existed && (!StampOf(r.Target, now) || !SameStamp(now, r.Old))) {
     error = kAccessDenied;  // another program changed or replaced it meanwhile: it stays as that program left it
   } else if (error == 0 && r.Existed) {
+    HistoryBeforeReplacing(r.Target, r.Old, r.Temporary);
     HANDLE t = CreateFileW(r.Target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
@@ -321,6 +323,7 @@ uint16_t FinishReplacement(int index) {
     }
   }
   if (error == kFileNotFound) error = kPathNotFound;
+  if (r.Existed) HistoryAfterReplacing(error == 0, r.Target);
   Release(r);  // removes the temporary file when it is still there
   ReleaseSRWLockExclusive(&lock);
   return error;

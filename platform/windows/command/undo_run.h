@@ -1,0 +1,26 @@
+// --undo and --history on Windows: the kept conversions put back and listed, and the
+// batch's refusal of a file that holds exactly what a kept conversion wrote.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/windows/command/batch_run.h"
+
+namespace wincli {
+
+// Puts each file back as it was before its last kept conversion, through the same safe
+// replacement as a conversion, when it still holds exactly what that conversion wrote;
+// dry: says what it would do. One line per file; 0 all undone, 1 not.
+int UndoFiles(const std::vector<NamedFile>& files, bool dry);
+
+// One line per kept conversion (of the files named, or all), newest first.
+int ListHistory(const std::vector<NamedFile>& files);
+
+// --again: the batch converts a file converted before once more. Set by main.
+extern bool ConvertAgain;
+
+// The batch's line for the file at path when it holds exactly what a kept conversion
+// wrote (and not ConvertAgain); "" when it may be converted.
+std::string ConvertedBeforeLine(const std::string& label, const std::wstring& path, bool dry);
+
+}  // namespace wincli
