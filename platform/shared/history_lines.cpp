@@ -13,8 +13,8 @@ std::string Shown(const std::string& name) {
   std::string s;
   char shown[4];
   for (size_t at = 0; at < name.size();) {
-    if (name[at] == '\' && drivePath) {
-      s += '\';
+    if (name[at] == '\\' && drivePath) {
+      s += '\\';
       ++at;
     } else {
       s.append(shown, ShowNameStep(name.data(), name.size(), at, shown));
