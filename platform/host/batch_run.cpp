@@ -534,6 +534,15 @@ bool FirstNameOfItsFile(FirstNames& seen, std::vector<Job>& jobs, size_t index, 
 
 }  // namespace
 
+// Another user's link in the file's folder path would make drive C: a folder of their
+// choosing; the file's own link is checked where it is opened. "" when none.
+static std::string ForeignLinkRefusal(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  unsigned owner;
+  if (slash == std::string::npos || !folder::ForeignLinkOnPath(path.substr(0, slash + 1).c_str(), owner)) return "";
+  return "a symbolic link made by another user (uid " + std::to_string(owner) + ") on the way, not followed for a rewrite";
+}
+
 int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
   SetDryRun(dry);
   NoteIgnoredSignals();
@@ -547,7 +556,10 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     job.Label = batch_lines::Shown(job.Path);
     struct stat st;
     const char* refusal = nullptr;
-    if (stat(job.Path.c_str(), &st) != 0) {
+    std::string foreign = ForeignLinkRefusal(job.Path);
+    if (!foreign.empty()) {
+      refusal = foreign.c_str();
+    } else if (stat(job.Path.c_str(), &st) != 0) {
       refusal = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
       refusal = "a folder, not a roster file";

@@ -13,10 +13,12 @@
 #include "platform/host/batch_run.h"
 #include "platform/host/host.h"
 #include "platform/host/folder/history_store.h"
+#include "platform/host/folder/link_trust.h"
 #include "platform/host/launch_checks.h"
 #include "platform/host/undo_run.h"
 #include "platform/shared/command_line.h"
 #include "platform/shared/cp437.h"
+#include "platform/shared/shown_bytes.h"
 
 namespace {
 
@@ -78,6 +80,18 @@ int main(int argc, char** argv) {
     case cli::Action::ConvertYear:
     case cli::Action::Interactive:
       break;
+  }
+  unsigned owner;
+  if (line.Folder != nullptr && folder::ForeignLinkOnPath(line.Folder, owner)) {
+    // Drive C: would be a folder another user chose, and its files would be rewritten.
+    std::fputs("nameconv: cannot use '", stderr);
+    char shown[4];
+    for (const char* p = line.Folder; *p != '\0'; ++p)
+      std::fwrite(shown, 1, ShowByte(static_cast<uint8_t>(*p), ShowRule::Name, shown), stderr);
+    std::fprintf(stderr,
+                 "' as drive C: (a symbolic link made by another user (uid %u) on the way, not followed for a rewrite)\n",
+                 owner);
+    return 2;
   }
   if (line.Folder != nullptr && !host::EnterFolder(line.Folder)) return 2;
   // Each conversion is kept in the history, for an undo.

@@ -276,3 +276,110 @@ TEST_F(TwoUsers, AFileSwappedForAnotherUsersLinkAfterTheListingIsNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder named on the command line, or on the way to a named file: B puts a link to A's
+// own folder in the place of SEASON. Links on the way are each checked, also one that
+// another link (A's own) leads to; A's own links alone keep working.
+TEST_F(TwoUsers, AFolderPathThroughAnotherUsersLinkIsRefused) {
+  struct Case {
+    const char* What;
+    bool Swap;  // B has put the link in SEASON's place
+    const char* MyLink;  // A's own link to SEASON, "" none
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    const char* Said;  // on standard output, or on standard error for a folder of drive C:
+    const char* Changed;  // the file converted, "" none
+  };
+  const char* kOnTheWay = "a symbolic link made by another user (uid ";
+  std::vector<Case> cases = {
+      {"--convert through B's folder link", true, "", {"--convert", "SEASON/94HOME.DAT"}, 1,
+       "SEASON/94HOME.DAT: not converted: a symbolic link made by another user (uid ", ""},
+      {"--convert through A's link to B's link", true, "MINE", {"--convert", "MINE/94HOME.DAT"}, 1,
+       "MINE/94HOME.DAT: not converted: a symbolic link made by another user (uid ", ""},
+      {"--year in B's folder link", true, "", {"--year=94", "SEASON"}, 2, "cannot use 'SEASON' as drive C: (", ""},
+      {"--year through A's link to B's link", true, "MINE", {"--year=94", "MINE/"}, 2, "cannot use 'MINE/' as drive C: (",
+       ""},
+      {"the full screen in B's folder link", true, "", {"SEASON"}, 2, "cannot use 'SEASON' as drive C: (", ""},
+      {"--convert through A's own folder link", false, "MINE", {"--convert", "MINE/94INNER.DAT"}, 0,
+       "MINE/94INNER.DAT: converted, 2 name fields changed", "league/SEASON/94INNER.DAT"},
+      {"--year in A's own folder link", false, "MINE", {"--year=94", "MINE"}, 0,
+       "94INNER.DAT: converted, 2 name fields changed", "league/SEASON/94INNER.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TearDown();
+    SetUp();
+    if (c.Swap) As(uidB_, "mv SEASON .season && ln -s ../home-a SEASON");
+    if (c.MyLink[0] != '\0') As(uidA_, std::string("ln -s SEASON ") + c.MyLink);
+    std::vector<std::string> tree = Tree(base_);
+    ProgramRun run = BatchAsA(c.Arguments);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Out << run.Err;
+    EXPECT_EQ(Tree(base_), tree) << "nothing made, nothing deleted";
+    EXPECT_TRUE(Contains(run.Out + run.Err, c.Said)) << run.Out << run.Err;
+    if (c.ExitCode != 0) {
+      EXPECT_TRUE(Contains(run.Out + run.Err, kOnTheWay + std::to_string(uidB_) + ") on the way, not followed for a rewrite"))
+          << run.Out << run.Err;
+    }
+    EXPECT_EQ(Read("home-a/94HOME.DAT"), kRoster) << "A's file outside the league is untouched";
+    if (c.Changed[0] != '\0') {
+      EXPECT_NE(Read(c.Changed), kRoster) << "converted through A's own link";
+    }
+    EXPECT_EQ(Read("league/94ALPHA.DAT"), kRoster) << "no other file of the league";
+  }
+}
+
+// B's folder link inside drive C: is neither listed nor entered in the picker.
+TEST_F(TwoUsers, ThePickerNeitherListsNorEntersAnotherUsersFolderLinkInsideDriveC) {
+  As(uidB_, "ln -s SEASON MALIN");
+  As(uidA_, "ln -s SEASON ASEASON");
+  PickerAsA picker(uidA_, base_ + "/league", program_, Environment());
+  ASSERT_TRUE(picker.Started());
+  ASSERT_TRUE(picker.Shows("Type the two digit year")) << picker.Session().Screen().Dump();
+  picker.Session().Type("94");
+  ASSERT_TRUE(picker.Shows("94ALPHA.DAT")) << picker.Session().Screen().Dump();
+  std::string listing = picker.Session().Screen().Dump();
+  EXPECT_TRUE(Contains(listing, "ASEASON")) << "A's own folder link is listed: " << listing;
+  EXPECT_FALSE(Contains(listing, "MALIN")) << listing;
+  picker.Session().Type("\x1b");
+  ASSERT_TRUE(picker.Shows("Press <ENTER> to Exit program")) << picker.Session().Screen().Dump();
+  picker.Session().Type("\r");
+  ASSERT_TRUE(picker.Session().WaitForExit()) << "no hang";
+  EXPECT_TRUE(Contains(picker.Session().Received(), "MALIN is a symbolic link made by another user (uid " +
+                                                        std::to_string(uidB_) + "); it is neither listed nor entered"))
+      << picker.Session().Screen().Dump();
+}
+
+// The folder the picked file is in is swapped for B's link to another folder of drive C:
+// with a file of the same name: the open of the folder on the way refuses it.
+TEST_F(TwoUsers, AFolderSwappedForAnotherUsersLinkAfterItWasEnteredIsNotGoneThrough) {
+  MakeFolder("league/OTHER", uidA_, 0755);
+  Write("league/OTHER/94INNER.DAT", kRoster, uidA_, 0644);
+  PickerAsA picker(uidA_, base_ + "/league", program_, Environment());
+  ASSERT_TRUE(picker.Started());
+  ASSERT_TRUE(picker.Shows("Type the two digit year")) << picker.Session().Screen().Dump();
+  picker.Session().Type("94");
+  ASSERT_TRUE(picker.Shows("94ALPHA.DAT")) << picker.Session().Screen().Dump();
+  picker.Session().Type("\x1b[B");  // from OTHER to SEASON
+  picker.Session().Pump(100);
+  picker.Session().Type("\r");
+  ASSERT_TRUE(picker.Shows("94INNER.DAT")) << picker.Session().Screen().Dump();
+  As(uidB_, "mv SEASON .season && ln -s OTHER SEASON");
+  std::vector<std::string> tree = Tree(base_);
+  picker.Session().Type("\x1b[B");  // from .. to 94INNER.DAT
+  picker.Session().Pump(100);
+  picker.Session().Type("\r");
+  ASSERT_TRUE(picker.Shows("msg: File Problem - File has NOT been converted")) << picker.Session().Screen().Dump();
+  ASSERT_TRUE(picker.Shows("Press <ENTER> to Exit program"));
+  picker.Session().Type("\r");
+  ASSERT_TRUE(picker.Session().WaitForExit()) << "no hang";
+  EXPECT_EQ(Tree(base_), tree) << "nothing made, nothing deleted";
+  EXPECT_EQ(Read("league/OTHER/94INNER.DAT"), kRoster) << "the file B's link leads to is untouched";
+  EXPECT_EQ(Read("league/.season/94INNER.DAT"), kRoster);
+  EXPECT_TRUE(Contains(picker.Session().Received(), "SEASON is a symbolic link made by another user (uid " +
+                                                        std::to_string(uidB_) + "); it is neither listed nor entered"))
+      << picker.Session().Screen().Dump();
+}
+
+}  // namespace

@@ -151,3 +151,25 @@ TEST(WineLinks, ThePickerNeitherListsNorEntersAFolderLinkOutOfDriveC) {
 }
 
 }  // namespace
+
+namespace {
+
+// A named file reached through the user's own folder link. Under wine every file's owner
+// is the running user, so another user's link cannot be made here (the host's two-user
+// tests refuse one); what both builds do alike is keep the user's own links working.
+TEST(WineLinks, ANamedFileThroughTheUsersOwnFolderLinkIsConverted) {
+  std::string why = WhyNot();
+  if (!why.empty()) GTEST_SKIP() << why;
+  Season s;
+  ASSERT_EQ(symlink("SEASON", (s.Path + "/MINEDIR").c_str()), 0);
+  std::string dos = "Z:" + s.Path + "/MINEDIR/94INNER.DAT";
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  ExeRun run = Exe({"--convert", dos}, s.Path);
+  EXPECT_EQ(run.Code, 0) << run.Out << run.Err;
+  EXPECT_TRUE(Contains(run.Out, "converted, 2 name fields changed\r\n")) << run.Out << run.Err;
+  EXPECT_EQ(ReadWhole(s.Path + "/SEASON/94INNER.DAT"), kConverted);
+  EXPECT_EQ(LinkTarget(s.Path + "/MINEDIR"), "SEASON");
+}
+
+}  // namespace

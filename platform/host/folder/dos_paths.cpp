@@ -28,8 +28,8 @@ uint16_t ParseDosPath(const char* path, DosPath& parsed) {
 namespace {
 
 // A folder of drive C: by its host name; a link to a folder is gone through only when
-// the folder it opened lies inside drive C:, so no window is left between the check
-// and the use. -1 with errno (ENOENT for a link that leads out).
+// its links belong to the user or root and the folder it opened lies inside drive C:,
+// so no window is left between the check and the use. -1 with errno (ENOENT for a link that leads out).
 int OpenFolderInside(int parentFd, const char* name) {
   int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0 || (errno != ELOOP && errno != ENOTDIR)) return fd;
@@ -38,12 +38,7 @@ int OpenFolderInside(int parentFd, const char* name) {
     errno = ENOTDIR;
     return -1;
   }
-  fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || InsideDrive(fd)) return fd;
-  NoteFolderLinkOut(parentFd, name);
-  close(fd);
-  errno = ENOENT;
-  return -1;
+  return OpenFolderLink(parentFd, name, O_RDONLY);
 }
 
 }  // namespace

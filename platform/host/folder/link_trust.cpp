@@ -113,12 +113,83 @@ void ForgetLinkRefusal() { refusal[0] = '\0'; }
 bool FolderLinkLeavesDrive(int fd, const char* name) {
   struct stat st;
   if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return false;
-  int target = openat(fd, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (target < 0) return false;  // not a folder (or gone): not this check's to refuse
-  bool out = !InsideDrive(target);
+  int target = OpenFolderLink(fd, name, O_PATH);
+  if (target >= 0) close(target);
+  return target < 0 && errno == ENOENT;
+}
+
+int OpenFolderLink(int fd, const char* name, int flags) {
+  LinkWalk walk;
+  int realFd;
+  char realName[256];
+  if (FollowLinks(fd, name, realFd, realName, &walk) != 0) {
+    errno = ENOTDIR;  // broken: not a folder, not this check's to refuse
+    return -1;
+  }
+  // The last link's target, opened without following a link again: what was checked is
+  // what is opened.
+  int target = openat(realFd, realName, flags | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  close(realFd);
+  if (target < 0) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  if (!InsideDrive(target)) {
+    NoteFolderLinkOut(fd, name);
+  } else if (walk.Foreign) {
+    char folder[600], note[800];
+    ShownPath(fd, name, folder, sizeof folder);
+    std::snprintf(note, sizeof note,
+                  "nameconv: %s is a symbolic link made by another user (uid %u); it is neither listed nor entered",
+                  folder, walk.ForeignOwner);
+    NoteForUser(note);
+  } else {
+    return target;
+  }
   close(target);
-  if (out) NoteFolderLinkOut(fd, name);
-  return out;
+  errno = ENOENT;
+  return -1;
+}
+
+bool ForeignLinkOnPath(const char* path, unsigned& owner) {
+  char done[4096], rest[4096];
+  if (std::strlen(path) >= sizeof rest) return false;
+  std::strcpy(done, path[0] == '/' ? "/" : ".");
+  std::strcpy(rest, path);
+  for (int links = 0; rest[0] != '\0';) {
+    char* part = rest;
+    while (*part == '/') ++part;
+    if (*part == '\0') break;
+    char* end = std::strchr(part, '/');
+    size_t partLength = end ? static_cast<size_t>(end - part) : std::strlen(part);
+    size_t doneLength = std::strlen(done);
+    bool slash = done[doneLength - 1] == '/';
+    if (doneLength + 1 + partLength >= sizeof done) return false;
+    size_t was = doneLength;
+    if (!slash) done[doneLength++] = '/';
+    std::memcpy(done + doneLength, part, partLength);
+    done[doneLength + partLength] = '\0';
+    std::memmove(rest, part + partLength, std::strlen(part + partLength) + 1);
+    struct stat st;
+    if (lstat(done, &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) continue;  // what is walked so far holds no link: ".." is the real parent
+    if (st.st_uid != geteuid() && st.st_uid != 0) {
+      owner = static_cast<unsigned>(st.st_uid);
+      return true;
+    }
+    if (++links > 40) return false;
+    char target[4096];
+    ssize_t n = readlink(done, target, sizeof target - 1);
+    if (n <= 0 || static_cast<size_t>(n) + std::strlen(rest) + 2 >= sizeof rest) return false;
+    target[n] = '\0';
+    // The link's target takes its place; the rest of the path follows it.
+    std::memmove(rest + n + 1, rest, std::strlen(rest) + 1);
+    std::memcpy(rest, target, static_cast<size_t>(n));
+    rest[n] = '/';
+    done[was] = '\0';
+    if (target[0] == '/') std::strcpy(done, "/");
+  }
+  return false;
 }
 
 void NoteFolderLinkOut(int fd, const char* name) {

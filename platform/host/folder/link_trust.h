@@ -28,6 +28,18 @@ void ForgetLinkRefusal();
 // neither listed nor entered. A plain folder or a link to a file: false.
 bool FolderLinkLeavesDrive(int fd, const char* name);
 
+// Whether path, as the system would resolve it from the current folder, goes through a
+// symbolic link (also one named by another link's target) that belongs to neither the
+// user nor root; owner is then that link's. A path that cannot be walked is not refused
+// here: opening it says why.
+bool ForeignLinkOnPath(const char* path, unsigned& owner);
+
+// The folder the link name in the folder open as fd leads to, opened with flags, when
+// every link on the way belongs to the user or root and the folder lies inside drive C:;
+// the links are walked once, so a link swapped in after a look is never gone through.
+// -1 with errno ENOENT and a note for the user when refused, ENOTDIR for no folder.
+int OpenFolderLink(int fd, const char* name, int flags);
+
 // Tells the user, once, that the link name in the folder open as fd leads to a folder
 // outside drive C: and is neither listed nor entered.
 void NoteFolderLinkOut(int fd, const char* name);

@@ -449,7 +449,10 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     DWORD attributes = GetFileAttributesW(full.c_str());
     std::string refusal;
     Identity id;
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    size_t last = full.find_last_of(L"\\/");
+    if (last != std::wstring::npos && winfolder::ForeignLinkOnPath(full.substr(0, last))) {
+      refusal = "a symbolic link made by another user on the way, not followed for a rewrite";
+    } else if (attributes == INVALID_FILE_ATTRIBUTES) {
       refusal = WindowsErrorText(GetLastError());
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       refusal = "a folder, not a roster file";

@@ -43,7 +43,7 @@ uint16_t ResolveFolder(const char* path, ResolvedFolder& r) {
     if (uint16_t error = LookUp(folders[depth], dos, e, found)) return error;
     if (!found || !(e.Attributes & 0x10 /* FILE_ATTRIBUTE_DIRECTORY */)) return kPathNotFound;
     folders[depth + 1] = folders[depth] + L"\\" + e.Host;
-    return 0;
+    return ForeignFolderLink(folders[depth + 1]) ? kPathNotFound : 0;
   };
   int depth;
   if (uint16_t e = dos_path_walk::WalkDosPath(path, enter, depth, r.Last, r.LastLength)) return e;

@@ -131,8 +131,28 @@ uint16_t ResolveForWrite(const std::wstring& host, std::wstring& target) {
 bool FolderLinkLeavesDrive(const std::wstring& host) {
   std::wstring final;
   if (!FinalPath(host, final)) return false;  // gone: not this check's to refuse
-  if (InsideDrive(final)) return false;
+  if (InsideDrive(final)) return ForeignFolderLink(host);
   Note("nameconv: " + Shown(host) + " is a symbolic link to a folder outside drive C:; it is neither listed nor entered");
+  return true;
+}
+
+bool ForeignLinkOnPath(const std::wstring& folder) {
+  for (size_t at = folder.find_first_of(L"\\/", 3); at != std::wstring::npos || !folder.empty();) {
+    std::wstring prefix = at == std::wstring::npos ? folder : folder.substr(0, at);
+    DWORD attributes = GetFileAttributesW(prefix.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !OwnerTrusted(prefix))
+      return true;
+    if (at == std::wstring::npos) break;
+    at = folder.find_first_of(L"\\/", at + 1);
+  }
+  return false;
+}
+
+bool ForeignFolderLink(const std::wstring& host) {
+  DWORD attributes = GetFileAttributesW(host.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT) || OwnerTrusted(host))
+    return false;
+  Note("nameconv: " + Shown(host) + " is a symbolic link made by another user; it is neither listed nor entered");
   return true;
 }
 

@@ -24,6 +24,14 @@ uint16_t ResolveForWrite(const std::wstring& host, std::wstring& target);
 // a folder is neither listed nor entered.
 bool FolderLinkLeavesDrive(const std::wstring& host);
 
+// Whether a folder of the full path folder (its own last part too) is a link or
+// junction that belongs to neither the user nor the administrators or the system.
+bool ForeignLinkOnPath(const std::wstring& folder);
+
+// A folder entered on a DOS path that is a link or junction of another user's (noted
+// once); it is neither listed nor entered.
+bool ForeignFolderLink(const std::wstring& host);
+
 // Why the last write was refused for a link, for the outcome line; "" when none was.
 const char* LinkRefusal();
 void ForgetLinkRefusal();
