@@ -32,7 +32,9 @@ ProgramRun RunCommandUnder(const std::vector<std::string>& wrapper,
   ScratchFolder capture;
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm-256color",
                                   "HOME=/tmp"};
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+  // NAMECONV_WINEPREFIX: a program under wine runs in the test process's wine prefix,
+  // not in one that tools/wine-run would place by this HOME (that may be another user's).
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "NAMECONV_WINEPREFIX"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   // A sanitizer's leak check cannot run under ptrace (a wrapper such as strace); the rest can.
   if (!wrapper.empty()) {

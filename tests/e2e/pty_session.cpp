@@ -93,6 +93,10 @@ bool PtySession::Start(const std::string& program, const std::vector<std::string
   if (const char* asan = getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
   if (const char* ubsan = getenv("UBSAN_OPTIONS"))
     env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+  // A program under wine runs in the test process's wine prefix, not in one that
+  // tools/wine-run would place by this HOME: that one may be another user's.
+  if (const char* prefix = getenv("NAMECONV_WINEPREFIX"))
+    env.push_back(std::string("NAMECONV_WINEPREFIX=") + prefix);
   // Runs that do not choose where the user's state lives keep it (the history of
   // conversions among it) in a folder of this test process's own.
   bool statePlaced = false;
