@@ -1,4 +1,5 @@
-// The four memory primitives the compiler may call on its own.
+// The four memory primitives the compiler may call on its own, for the backends that
+// have no C library (DOS, the web page); the hosted ones have libc's.
 #include <cstddef>
 
 extern "C" {
