@@ -331,10 +331,13 @@ static uint16_t NotConverted(int folderFd, const char* name, uint16_t error, con
   return error;
 }
 
+static void DropAbandonedHistory();
+
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
                           int& tempFd) {
   if (attribute & 0x18) return kAccessDenied;  // a volume label or a folder is no file
   if (group.Count >= group.Cap) CommitReplacementGroup();
+  DropAbandonedHistory();  // before a slot of one is taken again
   int slot = -1;
   for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
     if (Replacements[i].Phase == kNoReplacement) slot = i;
@@ -497,8 +500,20 @@ uint16_t FinishReplacement(int index) {
   return Conclude(index, error);
 }
 
+// The history entries of ready replacements that an abandon undid (it runs in a signal
+// handler, so it leaves them): their conversions never happened.
+static void DropAbandonedHistory() {
+  for (int i = 0; i < kMaxReplacements; ++i) {
+    if (!group.History[i] || Replacements[i].Phase == kReady) continue;
+    ResumeHistory(group.History[i]);
+    group.History[i] = nullptr;
+    HistoryAfterReplacing(false, -1, "");
+  }
+}
+
 void BeginReplacementGroup(GroupReport report) {
   if (group.Open) CommitReplacementGroup();
+  DropAbandonedHistory();
   group.Open = true;
   group.Report = std::move(report);
   group.Count = 0;
@@ -512,6 +527,7 @@ void BeginReplacementGroup(GroupReport report) {
 }
 
 void CommitReplacementGroup() {
+  DropAbandonedHistory();
   int count = group.Count;
   if (count == 0) return;
   uint16_t outcome[kGroupMax] = {};
@@ -577,6 +593,7 @@ void CommitReplacementGroup() {
 
 void EndReplacementGroup() {
   CommitReplacementGroup();
+  DropAbandonedHistory();
   group.Open = false;
   group.Report = nullptr;
 }
