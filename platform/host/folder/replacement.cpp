@@ -560,19 +560,17 @@ void CommitReplacementGroup() {
   }
   SetRefusal(before);
   // Each folder whose names changed synced once.
+  struct stat folders[kGroupMax];
   for (int i = 0; i < count; ++i) {
     const Replacement& r = Replacements[group.Ready[i]];
     if (outcome[i] != 0 || r.Phase != kRenaming) continue;
-    struct stat folder;
-    bool first = fstat(r.FolderFd, &folder) != 0;
-    if (!first) {
-      first = true;
-      for (int j = 0; j < i && first; ++j) {
-        const Replacement& earlier = Replacements[group.Ready[j]];
-        struct stat other;
-        first = !(outcome[j] == 0 && earlier.Phase == kRenaming && fstat(earlier.FolderFd, &other) == 0 &&
-                  other.st_dev == folder.st_dev && other.st_ino == folder.st_ino);
-      }
+    bool first = true;
+    if (fstat(r.FolderFd, &folders[i]) != 0) {
+      folders[i] = {};  // matches no folder
+    } else {
+      for (int j = 0; j < i && first; ++j)
+        first = !(outcome[j] == 0 && Replacements[group.Ready[j]].Phase == kRenaming &&
+                  folders[j].st_dev == folders[i].st_dev && folders[j].st_ino == folders[i].st_ino);
     }
     if (first) SyncFolderAfterRename(r);
   }
