@@ -28,6 +28,10 @@ mode_t CreationMask = 022;
 
 namespace {
 
+using rewrite::Phase;
+
+Phase PhaseOf(const Replacement& r) { return static_cast<Phase>(r.Phase); }
+
 uint32_t tempCounter = 0;
 
 // The open group: its ready replacements in the order they were queued.
@@ -45,9 +49,9 @@ uint32_t queuedId = 0;
 char copyBuffer[64 * 1024];
 char abandonBuffer[16 * 1024];  // for the signal handler's playback, never shared
 
-void SetPhase(Replacement& r, ReplacementPhase phase) {
+void SetPhase(Replacement& r, Phase phase) {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // fields first, then the phase
-  r.Phase = phase;
+  r.Phase = static_cast<sig_atomic_t>(phase);
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -59,42 +63,33 @@ void CloseFds(Replacement& r) {
   }
 }
 
-// Async-signal-safe: only system calls on what the replacement holds. The record goes
-// with the last of its files; a journal that could not be played back keeps it.
+// Async-signal-safe: only system calls on what the replacement holds, as the phase's
+// undo says. The record goes with the last of its files; a journal that could not be
+// played back keeps it.
 void Undo(Replacement& r) {
-  switch (r.Phase) {
-    case kInPlace:
-      if (RestoreFromJournal(r.JournalFd, r.JournalData, r.JournalLength, r.TargetFd, abandonBuffer,
-                             sizeof abandonBuffer)) {
-        unlinkat(r.FolderFd, r.JournalName, 0);
-        fsync(r.FolderFd);
-      } else {
-        r.KeepRecord = true;  // the journal stays for the next start to play back
-      }
-      break;
-    case kWritingJournal:
-      unlinkat(r.FolderFd, r.JournalWorkName, 0);
-      if (r.JournalName[0]) unlinkat(r.FolderFd, r.JournalName, 0);
-      break;
-    case kFinishing:
+  rewrite::UndoSteps undo = rewrite::UndoIn(PhaseOf(r));
+  if (undo.PlayBackJournal) {
+    if (RestoreFromJournal(r.JournalFd, r.JournalData, r.JournalLength, r.TargetFd, abandonBuffer,
+                           sizeof abandonBuffer)) {
       unlinkat(r.FolderFd, r.JournalName, 0);
-      break;
-    case kRenaming:     // the rename is one call: the temporary file's name is gone or still its own
-    case kWritingTemp:  // the temporary file alone
-    case kReady:
-    case kRolledBack:
-    case kNoReplacement:
-    case kAbandoned:
-      break;
+      fsync(r.FolderFd);
+    } else {
+      r.KeepRecord = true;  // the journal stays for the next start to play back
+    }
   }
-  if (r.Phase != kNoReplacement && r.Phase != kAbandoned) {
+  if (undo.RemoveJournalWork) {
+    unlinkat(r.FolderFd, r.JournalWorkName, 0);
+    if (r.JournalName[0]) unlinkat(r.FolderFd, r.JournalName, 0);
+  }
+  if (undo.RemoveJournal) unlinkat(r.FolderFd, r.JournalName, 0);
+  if (undo.RemoveTemp) {
     unlinkat(r.FolderFd, r.TempName, 0);
     if (!r.KeepRecord) DropPendingRecord(r.Record);
   }
 }
 
 void Finish(Replacement& r) {
-  SetPhase(r, kNoReplacement);
+  SetPhase(r, Phase::kNone);
   CloseFds(r);
   if (r.Record.Fd >= 0) close(r.Record.Fd);  // a record still there is for the next start
   r.Record.Fd = -1;
@@ -181,6 +176,13 @@ bool StillTheFileRead(const Replacement& r) {
          named.st_ino == now.st_ino;
 }
 
+// A rewrite in place under way: its replacement, and the lease on its file.
+struct InPlaceRun {
+  Replacement& R;
+  WriteLease& Lease;
+};
+Replacement& of(void* self) { return static_cast<InPlaceRun*>(self)->R; }
+
 // The rewrite for a file that a rename would not keep (hard links, a bind mount, an
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
@@ -214,56 +216,40 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return RefuseChanged(r);
   if (!UnchangedFile(r.Old, now)) return RefuseChanged(r);
 
-  SetPhase(r, kWritingJournal);
-  uint16_t e = WriteJournal(r);
-  // The record must outlast a crash too, or no start would know where the journal is.
-  if (e == 0 && !SyncPendingRecord(r.Record)) {
-    e = DosErrorFromErrno(errno);
-    unlinkat(r.FolderFd, r.JournalName, 0);
-  }
-  // Once more right before the first write: a writer that held the file open already,
-  // or a file renamed over its name, is not kept out by the lease.
-  if (e == 0 && !StillTheFileRead(r)) {
-    unlinkat(r.FolderFd, r.JournalName, 0);
-    fsync(r.FolderFd);
-    e = RefuseChanged(r);
-  }
-  if (e != 0) {
-    SetPhase(r, kRolledBack);
-    return e;
-  }
-  SetPhase(r, kInPlace);
-  if (!CopyTempOverTarget(r)) {
-    int error = errno;
-    Undo(r);  // the old bytes back at once; a journal that could not be played stays for the next start
-    SetPhase(r, kRolledBack);
-    return DosErrorFromErrno(error);
-  }
-  lease.Release();
-  // A file renamed over its name meanwhile (no lease keeps that out) holds another
-  // program's bytes under the name: the converted bytes went to the file it replaced,
-  // which gets its old bytes back, and the rewrite is refused.
-  struct stat named;
-  if (fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != r.Old.st_dev ||
-      named.st_ino != r.Old.st_ino) {
-    Undo(r);
-    SetPhase(r, kRolledBack);
-    return RefuseChanged(r);
-  }
-  // A journal that stayed would put the old bytes back at the next start: it goes, or
-  // is marked done (then it has nothing to play back), or the rewrite is undone.
-  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
-    if (!MarkJournalDone(r.JournalFd)) {
-      int error = errno;
-      Undo(r);
-      SetPhase(r, kRolledBack);
-      return DosErrorFromErrno(error);
-    }
-    r.KeepRecord = true;  // so that the next start removes it, wherever it begins
-  }
-  SetPhase(r, kFinishing);
-  fsync(r.FolderFd);
-  return 0;
+  // The shared steps over this replacement's descriptors.
+  InPlaceRun run{r, lease};
+  rewrite::InPlaceCalls calls{
+      &run,
+      [](void* self, Phase phase) { SetPhase(of(self), phase); },
+      [](void* self) { return WriteJournal(of(self)); },
+      [](void* self) { return SyncPendingRecord(of(self).Record); },
+      // The lease does not keep out a writer that held the file open already, nor a
+      // file renamed over its name.
+      [](void* self) { return StillTheFileRead(of(self)); },
+      [](void* self) {
+        unlinkat(of(self).FolderFd, of(self).JournalName, 0);
+        fsync(of(self).FolderFd);
+      },
+      [](void* self) { return CopyTempOverTarget(of(self)); },
+      [](void* self) {
+        static_cast<InPlaceRun*>(self)->Lease.Release();
+        const Replacement& r = of(self);
+        struct stat named;
+        return fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == r.Old.st_dev &&
+               named.st_ino == r.Old.st_ino;
+      },
+      [](void* self) { return unlinkat(of(self).FolderFd, of(self).JournalName, 0) == 0; },
+      [](void* self) {
+        if (!MarkJournalDone(of(self).JournalFd)) return false;
+        of(self).KeepRecord = true;  // so that the next start removes it, wherever it begins
+        return true;
+      },
+      [](void* self) { Undo(of(self)); },
+      [](void* self, bool) { fsync(of(self).FolderFd); },
+      [](void*) { return DosErrorFromErrno(errno); },
+      [](void* self) { return RefuseChanged(of(self)); },
+  };
+  return rewrite::RewriteInPlace(calls);
 }
 
 // The new name is made but may not outlast a crash: the file is converted, and the user
@@ -340,11 +326,11 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   DropAbandonedHistory();  // before a slot of one is taken again
   int slot = -1;
   for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
-    if (Replacements[i].Phase == kNoReplacement) slot = i;
+    if (PhaseOf(Replacements[i]) == Phase::kNone) slot = i;
   if (slot < 0 && group.Count > 0) {
     CommitReplacementGroup();
     for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
-      if (Replacements[i].Phase == kNoReplacement) slot = i;
+      if (PhaseOf(Replacements[i]) == Phase::kNone) slot = i;
   }
   if (slot < 0) return kTooManyOpenFiles;
   Replacement& r = Replacements[slot];
@@ -397,13 +383,13 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
       // needs none, and a rewrite in place is refused with that reason.
       if (!NoteStateFolderFailure(error)) break;
     }
-    SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
+    SetPhase(r, Phase::kWritingTemp);  // before the file exists: a signal right after its creation removes it
     fd = CreateRunFile(r.FolderFd, r.TempName, r.Record, kPendingTemp);
     if (fd >= 0) break;
     int error = errno;
     e = DosErrorFromErrno(error);
     folderRefused = error == EACCES || error == EPERM || error == EROFS;
-    SetPhase(r, kNoReplacement);
+    SetPhase(r, Phase::kNone);
     DropPendingRecord(r.Record);
     if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
       e = RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kFolderNotWritable);
@@ -427,12 +413,12 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
 static uint16_t Conclude(int index, uint16_t error) {
   Replacement& r = Replacements[index];
   if (error != 0) {
-    SetPhase(r, kRolledBack);
+    SetPhase(r, Phase::kRolledBack);
     AbandonReplacement(index);
     return error;
   }
   // A temporary file that stays is removed at the next start, through its record.
-  bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
+  bool tempStays = PhaseOf(r) == Phase::kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
   if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
   Finish(r);
   return 0;
@@ -444,10 +430,10 @@ static uint16_t ReplaceReady(Replacement& r) {
   struct stat now;
   if (fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 && !UnchangedFile(r.Old, now))
     return RefuseChanged(r);
-  SetPhase(r, kRenaming);
+  SetPhase(r, Phase::kRenaming);
   if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) return 0;
   if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
-    SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
+    SetPhase(r, Phase::kWritingTemp);  // a bind-mounted file, or one the folder may not replace
     return RewriteInPlace(r);
   }
   return DosErrorFromErrno(errno);
@@ -455,7 +441,7 @@ static uint16_t ReplaceReady(Replacement& r) {
 
 uint16_t FinishReplacement(int index) {
   Replacement& r = Replacements[index];
-  if (r.Phase == kAbandoned) {
+  if (PhaseOf(r) == Phase::kAbandoned) {
     Finish(r);
     return kAccessDenied;
   }
@@ -466,7 +452,9 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
-  bool queue = group.Open && r.Exists && r.Old.st_nlink == 1 && ownerKept;
+  rewrite::Way way = rewrite::ChooseWay(r.Exists, r.Exists ? static_cast<uint32_t>(r.Old.st_nlink) : 0, ownerKept,
+                                        group.Open);
+  bool queue = way == rewrite::Way::kQueue;
   // The bytes from before kept for an undo, durable before the old file is replaced
   // (in a group, by the group's sync).
   DeferHistorySync = queue;
@@ -483,16 +471,16 @@ uint16_t FinishReplacement(int index) {
     group.History[index] = HoldHistory();
     group.Ready[group.Count++] = index;
     queuedId = lastId;
-    SetPhase(r, kReady);
+    SetPhase(r, Phase::kReady);
     return 0;
-  } else if (!r.Exists) {
-    SetPhase(r, kRenaming);
+  } else if (way == rewrite::Way::kCreate) {
+    SetPhase(r, Phase::kRenaming);
     if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
       error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
     if (error == 0) SyncFolderAfterRename(r);
-  } else if (r.Old.st_nlink == 1 && ownerKept) {
+  } else if (way == rewrite::Way::kRename) {
     error = ReplaceReady(r);
-    if (error == 0 && r.Phase == kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
+    if (error == 0 && PhaseOf(r) == Phase::kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
   } else {
     error = RewriteInPlace(r);
   }
@@ -504,7 +492,7 @@ uint16_t FinishReplacement(int index) {
 // handler, so it leaves them): their conversions never happened.
 static void DropAbandonedHistory() {
   for (int i = 0; i < kMaxReplacements; ++i) {
-    if (!group.History[i] || Replacements[i].Phase == kReady) continue;
+    if (!group.History[i] || PhaseOf(Replacements[i]) == Phase::kReady) continue;
     ResumeHistory(group.History[i]);
     group.History[i] = nullptr;
     HistoryAfterReplacing(false, -1, "");
@@ -563,13 +551,13 @@ void CommitReplacementGroup() {
   struct stat folders[kGroupMax];
   for (int i = 0; i < count; ++i) {
     const Replacement& r = Replacements[group.Ready[i]];
-    if (outcome[i] != 0 || r.Phase != kRenaming) continue;
+    if (outcome[i] != 0 || PhaseOf(r) != Phase::kRenaming) continue;
     bool first = true;
     if (fstat(r.FolderFd, &folders[i]) != 0) {
       folders[i] = {};  // matches no folder
     } else {
       for (int j = 0; j < i && first; ++j)
-        first = !(outcome[j] == 0 && Replacements[group.Ready[j]].Phase == kRenaming &&
+        first = !(outcome[j] == 0 && PhaseOf(Replacements[group.Ready[j]]) == Phase::kRenaming &&
                   folders[j].st_dev == folders[i].st_dev && folders[j].st_ino == folders[i].st_ino);
     }
     if (first) SyncFolderAfterRename(r);
@@ -580,7 +568,7 @@ void CommitReplacementGroup() {
     Replacement& r = Replacements[index];
     ResumeHistory(group.History[index]);
     group.History[index] = nullptr;
-    DeferHistorySync = outcome[i] == 0 && r.Phase == kRenaming;  // the entry already names the file as renamed
+    DeferHistorySync = outcome[i] == 0 && PhaseOf(r) == Phase::kRenaming;  // the entry already names the file as renamed
     HistoryAfterReplacing(outcome[i] == 0, r.FolderFd, r.TargetName);
     DeferHistorySync = false;
     uint32_t id = group.Id[index];
@@ -613,15 +601,15 @@ void AbandonReplacement(int index) {
 void AbandonAllReplacements() {
   for (int i = 0; i < kMaxReplacements; ++i) {
     Replacement& r = Replacements[i];
-    if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
-    bool ready = r.Phase == kReady;
+    if (PhaseOf(r) == Phase::kNone || PhaseOf(r) == Phase::kAbandoned) continue;
+    bool ready = PhaseOf(r) == Phase::kReady;
     Undo(r);
     // The slot stays taken while a handle may still name it; a ready one has none.
     if (ready) {
       CloseFds(r);
-      SetPhase(r, kNoReplacement);
+      SetPhase(r, Phase::kNone);
     } else {
-      SetPhase(r, kAbandoned);
+      SetPhase(r, Phase::kAbandoned);
     }
   }
   group.Count = 0;  // its held history entries are left to the program's end
@@ -629,9 +617,9 @@ void AbandonAllReplacements() {
 
 void AbandonUnqueuedReplacements() {
   for (Replacement& r : Replacements) {
-    if (r.Phase == kNoReplacement || r.Phase == kAbandoned || r.Phase == kReady) continue;
+    if (PhaseOf(r) == Phase::kNone || PhaseOf(r) == Phase::kAbandoned || PhaseOf(r) == Phase::kReady) continue;
     Undo(r);
-    SetPhase(r, kAbandoned);
+    SetPhase(r, Phase::kAbandoned);
   }
 }
 

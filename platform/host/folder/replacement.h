@@ -1,6 +1,9 @@
 // A file being created: its new content goes to a temporary file beside it, which
 // takes the file's place only when it is closed, so that the old file stays whole
-// until then and an interrupted run leaves it as it was.
+// until then and an interrupted run leaves it as it was. The decisions and the order of
+// the steps are the shared rewrite's (platform/shared/rewrite_steps.h); this is the
+// host's side of it: its system calls, its record in the state folder
+// (pending_rewrites.h), its journal beside the file (journal.h), and the group commit.
 #pragma once
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,23 +15,12 @@
 #include "platform/host/folder/leftovers.h"
 #include "platform/host/folder/pending_rewrites.h"
 #include "platform/shared/rewrite_refusal.h"
+#include "platform/shared/rewrite_steps.h"
 
 namespace folder {
 
-// The steps of platform/shared/rewrite_journal.h, as this backend takes them. What an
-// undo (a signal, the program's end, a failure) does in each is in Undo.
-enum ReplacementPhase : int {
-  kNoReplacement = 0,
-  kWritingTemp,     // only the temporary file exists (its record names it)
-  kWritingJournal,  // the old bytes are being saved; the file is untouched
-  kInPlace,         // the file is being overwritten; the journal holds its old bytes
-  kRenaming,        // the temporary file is taking the file's place (one call: done or not)
-  kFinishing,       // the file holds its new content; the journal is being removed
-  kRolledBack,      // a step failed and the file is as it was; the temporary file remains
-  kAbandoned,       // undone at the program's end; the handle is still open
-  kReady,           // in a group: checked, mode and owner set, waiting for the group's sync and rename
-};
-
+// The phases, what each leaves on disk and what undoes it are those of
+// platform/shared/rewrite_steps.h; Phase holds a rewrite::Phase.
 struct Replacement {
   volatile sig_atomic_t Phase;
   int FolderFd;   // the folder of the file itself (links followed)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/shared/rewrite_journal.h"
+#include "platform/shared/rewrite_steps.h"
 #include "platform/windows/folder/dos_errors.h"
 #include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
@@ -156,31 +157,46 @@ bool WriteJournal(const std::wstring& target, const FileStamp& stamp, const std:
   return false;
 }
 
+// A rewrite in place under way: the file's old bytes and its new ones, read whole.
+struct InPlaceRun {
+  Replacement& R;
+  std::vector<char> Old, Fresh;
+};
+InPlaceRun& of(void* self) { return *static_cast<InPlaceRun*>(self); }
+
+// The shared steps over Windows calls. The journal beside the file is what finds it
+// again, so there is no record to sync; a journal that cannot be removed is not marked
+// done but undone, so that nothing is left beside the file.
 uint16_t ReplaceInPlace(Replacement& r) {
-  std::vector<char> old, fresh;
-  if (!ReadWhole(r.Target, old) || !ReadWhole(r.Temporary, fresh)) return LastDosError();
-  if (!WriteJournal(r.Target, r.Old, old, fresh)) return LastDosError();
-  // Right before the first write: the file is still the one the rewrite began with, as
-  // it was read (another program's bytes written since are never written over).
-  FileStamp now;
-  if (!StampOf(r.Target, now) || !SameStamp(now, r.Old)) {
-    DeleteFileW(JournalOf(r.Target).c_str());
-    return kAccessDenied;
-  }
-  if (!RewriteInPlace(r.Target, fresh)) {
-    uint16_t error = LastDosError();
-    // Put the old bytes back now; if even that fails, the journal does it next time.
-    if (RewriteInPlace(r.Target, old)) DeleteFileW(JournalOf(r.Target).c_str());
-    return error;
-  }
-  if (InjectedFailure() || !DeleteFileW(JournalOf(r.Target).c_str())) {
-    // The journal left would undo the new bytes at the next open: undo them now, so that
-    // the file is the old one either way, and say that it was not rewritten.
-    uint16_t error = LastDosError();
-    if (RewriteInPlace(r.Target, old)) DeleteFileW(JournalOf(r.Target).c_str());
-    return error;
-  }
-  return 0;
+  InPlaceRun run{r, {}, {}};
+  rewrite::InPlaceCalls calls{
+      &run,
+      [](void*, rewrite::Phase) {},
+      [](void* self) -> uint16_t {
+        InPlaceRun& run = of(self);
+        if (!ReadWhole(run.R.Target, run.Old) || !ReadWhole(run.R.Temporary, run.Fresh)) return LastDosError();
+        return WriteJournal(run.R.Target, run.R.Old, run.Old, run.Fresh) ? 0 : LastDosError();
+      },
+      [](void*) { return true; },
+      // Another program's bytes written since the file was read are never written over.
+      [](void* self) {
+        FileStamp now;
+        return StampOf(of(self).R.Target, now) && SameStamp(now, of(self).R.Old);
+      },
+      [](void* self) { DeleteFileW(JournalOf(of(self).R.Target).c_str()); },
+      [](void* self) { return RewriteInPlace(of(self).R.Target, of(self).Fresh); },
+      [](void*) { return true; },  // the file is held without FILE_SHARE_DELETE while it is written
+      [](void* self) { return !InjectedFailure() && DeleteFileW(JournalOf(of(self).R.Target).c_str()) != 0; },
+      [](void*) { return false; },
+      // If even that fails, the journal does it at the next open.
+      [](void* self) {
+        if (RewriteInPlace(of(self).R.Target, of(self).Old)) DeleteFileW(JournalOf(of(self).R.Target).c_str());
+      },
+      [](void*, bool) {},
+      [](void*) { return LastDosError(); },
+      [](void*) { return kAccessDenied; },
+  };
+  return rewrite::RewriteInPlace(calls);
 }
 
 void Release(Replacement& r) {
@@ -301,9 +317,10 @@ uint16_t FinishReplacement(int index) {
     HANDLE t = CreateFileW(r.Target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     BY_HANDLE_FILE_INFORMATION info{};
-    bool linked = t != INVALID_HANDLE_VALUE && GetFileInformationByHandle(t, &info) && info.nNumberOfLinks > 1;
+    uint32_t links = t != INVALID_HANDLE_VALUE && GetFileInformationByHandle(t, &info) ? info.nNumberOfLinks : 1;
     if (t != INVALID_HANDLE_VALUE) CloseHandle(t);
-    if (linked) {
+    // ReplaceFileW keeps the old file's security: its owner is always kept.
+    if (rewrite::ChooseWay(true, links, true, false) == rewrite::Way::kInPlace) {
       error = ReplaceInPlace(r);
     } else if (InjectedFailure() ||
                !ReplaceFileW(r.Target.c_str(), r.Temporary.c_str(), nullptr,
