@@ -29,6 +29,33 @@ Way ChooseWay(bool exists, uint32_t links, bool ownerKept, bool inGroup) {
   return inGroup ? Way::kQueue : Way::kRename;
 }
 
+uint16_t FinishSteps(const FinishCalls& c, bool exists, Way way) {
+  void* self = c.Self;
+  bool queued = way == Way::kQueue;
+  if (!c.SyncTemp(self, queued)) return c.LastError(self);
+  if (exists) c.HistoryBefore(self, queued);
+  uint16_t e = 0;
+  if (exists && !c.Unchanged(self)) {
+    e = c.RefuseChanged(self);
+  } else {
+    switch (way) {
+      case Way::kQueue:
+        return c.Queue(self);
+      case Way::kCreate:
+        e = c.Create(self);
+        break;
+      case Way::kRename:
+        e = c.Rename(self);
+        break;
+      case Way::kInPlace:
+        e = c.InPlace(self);
+        break;
+    }
+  }
+  if (exists) c.HistoryAfter(self, e == 0);
+  return e;
+}
+
 uint16_t RewriteInPlace(const InPlaceCalls& c) {
   void* self = c.Self;
   c.Enter(self, Phase::kWritingJournal);

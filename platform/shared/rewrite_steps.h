@@ -67,6 +67,28 @@ enum class Way : uint8_t {
 };
 Way ChooseWay(bool exists, uint32_t links, bool ownerKept, bool inGroup);
 
+// The system calls of a replacement's end, each on the backend's own state (self).
+struct FinishCalls {
+  void* Self;
+  bool (*SyncTemp)(void* self, bool queued);  // the new content whole, durable (queued: the group syncs it), its mode set
+  void (*HistoryBefore)(void* self, bool queued);  // the bytes from before kept for an undo
+  bool (*Unchanged)(void* self);              // no other program changed the file since it was read
+  uint16_t (*Queue)(void* self);              // made ready for the group's commit
+  uint16_t (*Create)(void* self);             // the temporary file named, never over a file
+  uint16_t (*Rename)(void* self);             // renamed over the old file (or, where the system
+                                              // refuses that for the file's place, rewritten in place)
+  uint16_t (*InPlace)(void* self);            // RewriteInPlace with the backend's calls
+  void (*HistoryAfter)(void* self, bool replaced);
+  uint16_t (*LastError)(void* self);
+  uint16_t (*RefuseChanged)(void* self);
+};
+
+// The end of a replacement, the way chosen: the new content durable, the history entry
+// written, the last check that the file is as it was read (the closest one to the
+// replace), then the replace. 0, or the DOS error with the old file as it was. A queued
+// replacement's history waits for the group.
+uint16_t FinishSteps(const FinishCalls& calls, bool exists, Way way);
+
 // The system calls of a rewrite in place, each on the backend's own state (self). Each
 // that can fail returns false with the error kept where LastError finds it.
 struct InPlaceCalls {

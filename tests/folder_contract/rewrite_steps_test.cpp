@@ -52,6 +52,76 @@ TEST(RewriteSteps, AnUndoPutsBackOrRemovesWhatItsPhaseLeftAndNothingElse) {
   }
 }
 
+// The calls of a replacement's end, in order, with one of them failing or the file
+// changed since it was read.
+struct Ending {
+  std::vector<std::string> Calls;
+  std::string FailAt;
+  bool Changed = false;
+};
+
+// Notes the call; true when it is the one to fail.
+bool Log(void* self, const char* call) {
+  Ending& e = *static_cast<Ending*>(self);
+  e.Calls.push_back(call);
+  return e.FailAt == call;
+}
+
+std::vector<std::string> Ends(bool exists, Way way, const std::string& failAt, bool changed, uint16_t& error) {
+  Ending e;
+  e.FailAt = failAt;
+  e.Changed = changed;
+  rewrite::FinishCalls calls{
+      &e,
+      [](void* self, bool queued) { return !Log(self, queued ? "SyncTemp queued" : "SyncTemp"); },
+      [](void* self, bool queued) { Log(self, queued ? "HistoryBefore queued" : "HistoryBefore"); },
+      [](void* self) { return !Log(self, "Unchanged") && !static_cast<Ending*>(self)->Changed; },
+      [](void* self) -> uint16_t { return Log(self, "Queue") ? 29 : 0; },
+      [](void* self) -> uint16_t { return Log(self, "Create") ? 29 : 0; },
+      [](void* self) -> uint16_t { return Log(self, "Rename") ? 29 : 0; },
+      [](void* self) -> uint16_t { return Log(self, "InPlace") ? 29 : 0; },
+      [](void* self, bool replaced) { Log(self, replaced ? "HistoryAfter replaced" : "HistoryAfter kept"); },
+      [](void*) -> uint16_t { return 29; },
+      [](void*) -> uint16_t { return 5; },
+  };
+  error = rewrite::FinishSteps(calls, exists, way);
+  return e.Calls;
+}
+
+TEST(RewriteSteps, TheLastCheckComesRightBeforeTheReplaceAndTheHistoryFollowsTheOutcome) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    bool exists;
+    Way way;
+    const char* failAt;
+    bool changed;
+    uint16_t error;
+    Calls calls;
+  } cases[] = {
+      {"renamed", true, Way::kRename, "", false, 0,
+       {"SyncTemp", "HistoryBefore", "Unchanged", "Rename", "HistoryAfter replaced"}},
+      {"in place", true, Way::kInPlace, "", false, 0,
+       {"SyncTemp", "HistoryBefore", "Unchanged", "InPlace", "HistoryAfter replaced"}},
+      {"queued: its history waits for the group", true, Way::kQueue, "", false, 0,
+       {"SyncTemp queued", "HistoryBefore queued", "Unchanged", "Queue"}},
+      {"new: no history, no check", false, Way::kCreate, "", false, 0, {"SyncTemp", "Create"}},
+      {"changed since the read", true, Way::kRename, "", true, 5,
+       {"SyncTemp", "HistoryBefore", "Unchanged", "HistoryAfter kept"}},
+      {"changed, queued", true, Way::kQueue, "", true, 5,
+       {"SyncTemp queued", "HistoryBefore queued", "Unchanged", "HistoryAfter kept"}},
+      {"the sync fails: nothing kept", true, Way::kRename, "SyncTemp", false, 29, {"SyncTemp"}},
+      {"the rename fails", true, Way::kRename, "Rename", false, 29,
+       {"SyncTemp", "HistoryBefore", "Unchanged", "Rename", "HistoryAfter kept"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint16_t error;
+    EXPECT_EQ(Ends(c.exists, c.way, c.failAt, c.changed, error), c.calls);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 // A file, its journal and record, as the steps leave them.
 struct Disk {
   std::string File = "old";  // "old", "new", or "mixed"

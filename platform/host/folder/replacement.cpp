@@ -450,41 +450,60 @@ uint16_t FinishReplacement(int index) {
     AbandonReplacement(index);
     return e;
   }
-  uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
   rewrite::Way way = rewrite::ChooseWay(r.Exists, r.Exists ? static_cast<uint32_t>(r.Old.st_nlink) : 0, ownerKept,
                                         group.Open);
-  bool queue = way == rewrite::Way::kQueue;
-  // The bytes from before kept for an undo, durable before the old file is replaced
-  // (in a group, by the group's sync).
-  DeferHistorySync = queue;
-  if (r.Exists) HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
-  DeferHistorySync = false;
-  struct stat now;
-  if ((!queue && fsync(r.TempFd) != 0) || fchmod(r.TempFd, NewFileMode(r)) != 0) {
-    error = DosErrorFromErrno(errno);
-  } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-             !UnchangedFile(r.Old, now)) {
-    error = RefuseChanged(r);
-  } else if (queue) {
-    group.Id[index] = ++lastId;
-    group.History[index] = HoldHistory();
-    group.Ready[group.Count++] = index;
-    queuedId = lastId;
-    SetPhase(r, Phase::kReady);
-    return 0;
-  } else if (way == rewrite::Way::kCreate) {
-    SetPhase(r, Phase::kRenaming);
-    if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
-      error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
-    if (error == 0) SyncFolderAfterRename(r);
-  } else if (way == rewrite::Way::kRename) {
-    error = ReplaceReady(r);
-    if (error == 0 && PhaseOf(r) == Phase::kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
-  } else {
-    error = RewriteInPlace(r);
-  }
-  if (r.Exists) HistoryAfterReplacing(error == 0, r.FolderFd, r.TargetName);
+  rewrite::FinishCalls calls{
+      &index,
+      [](void* self, bool queued) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        return (queued || fsync(r.TempFd) == 0) && fchmod(r.TempFd, NewFileMode(r)) == 0;
+      },
+      // Durable before the old file is replaced (in a group, by the group's sync).
+      [](void* self, bool queued) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        DeferHistorySync = queued;
+        HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
+        DeferHistorySync = false;
+      },
+      [](void* self) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        struct stat now;
+        return fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) != 0 || UnchangedFile(r.Old, now);
+      },
+      [](void* self) -> uint16_t {
+        int index = *static_cast<int*>(self);
+        group.Id[index] = ++lastId;
+        group.History[index] = HoldHistory();
+        group.Ready[group.Count++] = index;
+        queuedId = lastId;
+        SetPhase(Replacements[index], Phase::kReady);
+        return 0;
+      },
+      [](void* self) -> uint16_t {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        SetPhase(r, Phase::kRenaming);
+        if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
+          return errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+        SyncFolderAfterRename(r);
+        return 0;
+      },
+      [](void* self) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        uint16_t error = ReplaceReady(r);
+        if (error == 0 && PhaseOf(r) == Phase::kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
+        return error;
+      },
+      [](void* self) { return RewriteInPlace(Replacements[*static_cast<int*>(self)]); },
+      [](void* self, bool replaced) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        HistoryAfterReplacing(replaced, r.FolderFd, r.TargetName);
+      },
+      [](void*) { return DosErrorFromErrno(errno); },
+      [](void* self) { return RefuseChanged(Replacements[*static_cast<int*>(self)]); },
+  };
+  uint16_t error = rewrite::FinishSteps(calls, r.Exists, way);
+  if (way == rewrite::Way::kQueue && error == 0) return 0;
   return Conclude(index, error);
 }
 
