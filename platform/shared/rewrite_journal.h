@@ -1,27 +1,7 @@
-// The rewrite of an existing file, as the host and Windows backends make it, and the
-// journal that lets an interrupted rewrite in place be undone. Each backend supplies the
-// system calls (create, write, sync, rename or replace, remove, stamp); what is on disk
-// at each step, and what the next start does with it, is the same for both:
-//
-//   step                                on disk when a run stops after it   next start
-//   1. record (host: state folder)      record                              removes record
-//   2. temporary file made, written     record, temp (its identity in the   removes temp, record
-//                                       record: host inode; Windows: the
-//                                       temp is delete-pending while open)
-//   3a. rename or replace (one link)    new file, temp gone                 removes record
-//   3b. in place: journal written,      temp, journal work file (identity   removes them
-//       synced, then named              in the record), file untouched
-//   4b. journal under its name, synced, temp, journal, file untouched       journal matches the
-//       folder and record synced                                            old bytes: removed
-//   5b. file overwritten (lease held,   temp, journal, file a mixture of    plays the journal back
-//       checked again right before)     old and new bytes at each place     (checks below)
-//   6b. file synced, journal removed    temp, file new                      removes temp, record
-//
-// Invariants: the record exists before any file it names; the journal is durable under
-// its final name and the record synced before the first overwrite; a name alone never
-// proves a file the program's own (an inode in the record, or the journal's checksum and
-// the file's identity); a journal is played back only over bytes that each are the old
-// or the new one at their place, at a length between the two, of the very file it names.
+// The journal that lets an interrupted rewrite in place be undone, and what a start does
+// with one it finds: its layout, the checks that make it this program's journal of this
+// very file, and the recovery decision. The rewrite's phases and steps, and what each
+// leaves on disk, are in rewrite_steps.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
@@ -26,13 +28,30 @@ mode_t CreationMask = 022;
 
 namespace {
 
+using rewrite::Phase;
+
+Phase PhaseOf(const Replacement& r) { return static_cast<Phase>(r.Phase); }
+
 uint32_t tempCounter = 0;
+
+// The open group: its ready replacements in the order they were queued.
+struct Group {
+  bool Open = false;
+  GroupReport Report;
+  int Cap = kGroupMax;
+  int Count = 0;
+  int Ready[kGroupMax];
+  uint32_t Id[kMaxReplacements];
+  HeldHistory* History[kMaxReplacements];
+} group;
+uint32_t lastId = 0;
+uint32_t queuedId = 0;
 char copyBuffer[64 * 1024];
 char abandonBuffer[16 * 1024];  // for the signal handler's playback, never shared
 
-void SetPhase(Replacement& r, ReplacementPhase phase) {
+void SetPhase(Replacement& r, Phase phase) {
   std::atomic_signal_fence(std::memory_order_seq_cst);  // fields first, then the phase
-  r.Phase = phase;
+  r.Phase = static_cast<sig_atomic_t>(phase);
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
@@ -44,41 +63,33 @@ void CloseFds(Replacement& r) {
   }
 }
 
-// Async-signal-safe: only system calls on what the replacement holds. The record goes
-// with the last of its files; a journal that could not be played back keeps it.
+// Async-signal-safe: only system calls on what the replacement holds, as the phase's
+// undo says. The record goes with the last of its files; a journal that could not be
+// played back keeps it.
 void Undo(Replacement& r) {
-  switch (r.Phase) {
-    case kInPlace:
-      if (RestoreFromJournal(r.JournalFd, r.JournalData, r.JournalLength, r.TargetFd, abandonBuffer,
-                             sizeof abandonBuffer)) {
-        unlinkat(r.FolderFd, r.JournalName, 0);
-        fsync(r.FolderFd);
-      } else {
-        r.KeepRecord = true;  // the journal stays for the next start to play back
-      }
-      break;
-    case kWritingJournal:
-      unlinkat(r.FolderFd, r.JournalWorkName, 0);
-      if (r.JournalName[0]) unlinkat(r.FolderFd, r.JournalName, 0);
-      break;
-    case kFinishing:
+  rewrite::UndoSteps undo = rewrite::UndoIn(PhaseOf(r));
+  if (undo.PlayBackJournal) {
+    if (RestoreFromJournal(r.JournalFd, r.JournalData, r.JournalLength, r.TargetFd, abandonBuffer,
+                           sizeof abandonBuffer)) {
       unlinkat(r.FolderFd, r.JournalName, 0);
-      break;
-    case kRenaming:     // the rename is one call: the temporary file's name is gone or still its own
-    case kWritingTemp:  // the temporary file alone
-    case kRolledBack:
-    case kNoReplacement:
-    case kAbandoned:
-      break;
+      fsync(r.FolderFd);
+    } else {
+      r.KeepRecord = true;  // the journal stays for the next start to play back
+    }
   }
-  if (r.Phase != kNoReplacement && r.Phase != kAbandoned) {
+  if (undo.RemoveJournalWork) {
+    unlinkat(r.FolderFd, r.JournalWorkName, 0);
+    if (r.JournalName[0]) unlinkat(r.FolderFd, r.JournalName, 0);
+  }
+  if (undo.RemoveJournal) unlinkat(r.FolderFd, r.JournalName, 0);
+  if (undo.RemoveTemp) {
     unlinkat(r.FolderFd, r.TempName, 0);
     if (!r.KeepRecord) DropPendingRecord(r.Record);
   }
 }
 
 void Finish(Replacement& r) {
-  SetPhase(r, kNoReplacement);
+  SetPhase(r, Phase::kNone);
   CloseFds(r);
   if (r.Record.Fd >= 0) close(r.Record.Fd);  // a record still there is for the next start
   r.Record.Fd = -1;
@@ -165,6 +176,13 @@ bool StillTheFileRead(const Replacement& r) {
          named.st_ino == now.st_ino;
 }
 
+// A rewrite in place under way: its replacement, and the lease on its file.
+struct InPlaceRun {
+  Replacement& R;
+  WriteLease& Lease;
+};
+Replacement& of(void* self) { return static_cast<InPlaceRun*>(self)->R; }
+
 // The rewrite for a file that a rename would not keep (hard links, a bind mount, an
 // owner we cannot give): the old bytes go to a journal first, then the file itself is
 // overwritten. On failure the old bytes are put back.
@@ -198,56 +216,40 @@ uint16_t RewriteInPlace(Replacement& r) {
   if (now.st_dev != r.Old.st_dev || now.st_ino != r.Old.st_ino) return RefuseChanged(r);
   if (!UnchangedFile(r.Old, now)) return RefuseChanged(r);
 
-  SetPhase(r, kWritingJournal);
-  uint16_t e = WriteJournal(r);
-  // The record must outlast a crash too, or no start would know where the journal is.
-  if (e == 0 && !SyncPendingRecord(r.Record)) {
-    e = DosErrorFromErrno(errno);
-    unlinkat(r.FolderFd, r.JournalName, 0);
-  }
-  // Once more right before the first write: a writer that held the file open already,
-  // or a file renamed over its name, is not kept out by the lease.
-  if (e == 0 && !StillTheFileRead(r)) {
-    unlinkat(r.FolderFd, r.JournalName, 0);
-    fsync(r.FolderFd);
-    e = RefuseChanged(r);
-  }
-  if (e != 0) {
-    SetPhase(r, kRolledBack);
-    return e;
-  }
-  SetPhase(r, kInPlace);
-  if (!CopyTempOverTarget(r)) {
-    int error = errno;
-    Undo(r);  // the old bytes back at once; a journal that could not be played stays for the next start
-    SetPhase(r, kRolledBack);
-    return DosErrorFromErrno(error);
-  }
-  lease.Release();
-  // A file renamed over its name meanwhile (no lease keeps that out) holds another
-  // program's bytes under the name: the converted bytes went to the file it replaced,
-  // which gets its old bytes back, and the rewrite is refused.
-  struct stat named;
-  if (fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != r.Old.st_dev ||
-      named.st_ino != r.Old.st_ino) {
-    Undo(r);
-    SetPhase(r, kRolledBack);
-    return RefuseChanged(r);
-  }
-  // A journal that stayed would put the old bytes back at the next start: it goes, or
-  // is marked done (then it has nothing to play back), or the rewrite is undone.
-  if (unlinkat(r.FolderFd, r.JournalName, 0) != 0) {
-    if (!MarkJournalDone(r.JournalFd)) {
-      int error = errno;
-      Undo(r);
-      SetPhase(r, kRolledBack);
-      return DosErrorFromErrno(error);
-    }
-    r.KeepRecord = true;  // so that the next start removes it, wherever it begins
-  }
-  SetPhase(r, kFinishing);
-  fsync(r.FolderFd);
-  return 0;
+  // The shared steps over this replacement's descriptors.
+  InPlaceRun run{r, lease};
+  rewrite::InPlaceCalls calls{
+      &run,
+      [](void* self, Phase phase) { SetPhase(of(self), phase); },
+      [](void* self) { return WriteJournal(of(self)); },
+      [](void* self) { return SyncPendingRecord(of(self).Record); },
+      // The lease does not keep out a writer that held the file open already, nor a
+      // file renamed over its name.
+      [](void* self) { return StillTheFileRead(of(self)); },
+      [](void* self) {
+        unlinkat(of(self).FolderFd, of(self).JournalName, 0);
+        fsync(of(self).FolderFd);
+      },
+      [](void* self) { return CopyTempOverTarget(of(self)); },
+      [](void* self) {
+        static_cast<InPlaceRun*>(self)->Lease.Release();
+        const Replacement& r = of(self);
+        struct stat named;
+        return fstatat(r.FolderFd, r.TargetName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == r.Old.st_dev &&
+               named.st_ino == r.Old.st_ino;
+      },
+      [](void* self) { return unlinkat(of(self).FolderFd, of(self).JournalName, 0) == 0; },
+      [](void* self) {
+        if (!MarkJournalDone(of(self).JournalFd)) return false;
+        of(self).KeepRecord = true;  // so that the next start removes it, wherever it begins
+        return true;
+      },
+      [](void* self) { Undo(of(self)); },
+      [](void* self, bool) { fsync(of(self).FolderFd); },
+      [](void*) { return DosErrorFromErrno(errno); },
+      [](void* self) { return RefuseChanged(of(self)); },
+  };
+  return rewrite::RewriteInPlace(calls);
 }
 
 // The new name is made but may not outlast a crash: the file is converted, and the user
@@ -315,12 +317,21 @@ static uint16_t NotConverted(int folderFd, const char* name, uint16_t error, con
   return error;
 }
 
+static void DropAbandonedHistory();
+
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
                           int& tempFd) {
   if (attribute & 0x18) return kAccessDenied;  // a volume label or a folder is no file
+  if (group.Count >= group.Cap) CommitReplacementGroup();
+  DropAbandonedHistory();  // before a slot of one is taken again
   int slot = -1;
   for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
-    if (Replacements[i].Phase == kNoReplacement) slot = i;
+    if (PhaseOf(Replacements[i]) == Phase::kNone) slot = i;
+  if (slot < 0 && group.Count > 0) {
+    CommitReplacementGroup();
+    for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
+      if (PhaseOf(Replacements[i]) == Phase::kNone) slot = i;
+  }
   if (slot < 0) return kTooManyOpenFiles;
   Replacement& r = Replacements[slot];
   r.TempFd = r.TargetFd = r.JournalFd = r.FolderFd = -1;
@@ -372,13 +383,13 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
       // needs none, and a rewrite in place is refused with that reason.
       if (!NoteStateFolderFailure(error)) break;
     }
-    SetPhase(r, kWritingTemp);  // before the file exists: a signal right after its creation removes it
+    SetPhase(r, Phase::kWritingTemp);  // before the file exists: a signal right after its creation removes it
     fd = CreateRunFile(r.FolderFd, r.TempName, r.Record, kPendingTemp);
     if (fd >= 0) break;
     int error = errno;
     e = DosErrorFromErrno(error);
     folderRefused = error == EACCES || error == EPERM || error == EROFS;
-    SetPhase(r, kNoReplacement);
+    SetPhase(r, Phase::kNone);
     DropPendingRecord(r.Record);
     if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
       e = RefuseRewrite(r.FolderFd, r.TargetName, rewrite::RefusalCause::kFolderNotWritable);
@@ -397,9 +408,40 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   return 0;
 }
 
+// The end of a replacement that FinishReplacement or the group's commit has made final
+// (error 0) or given up.
+static uint16_t Conclude(int index, uint16_t error) {
+  Replacement& r = Replacements[index];
+  if (error != 0) {
+    SetPhase(r, Phase::kRolledBack);
+    AbandonReplacement(index);
+    return error;
+  }
+  // A temporary file that stays is removed at the next start, through its record.
+  bool tempStays = PhaseOf(r) == Phase::kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
+  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
+  Finish(r);
+  return 0;
+}
+
+// The ready replacement's file takes the new content: the last check, then the rename,
+// or the rewrite in place where the folder may not replace it. The folder is not synced.
+static uint16_t ReplaceReady(Replacement& r) {
+  struct stat now;
+  if (fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 && !UnchangedFile(r.Old, now))
+    return RefuseChanged(r);
+  SetPhase(r, Phase::kRenaming);
+  if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) return 0;
+  if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
+    SetPhase(r, Phase::kWritingTemp);  // a bind-mounted file, or one the folder may not replace
+    return RewriteInPlace(r);
+  }
+  return DosErrorFromErrno(errno);
+}
+
 uint16_t FinishReplacement(int index) {
   Replacement& r = Replacements[index];
-  if (r.Phase == kAbandoned) {
+  if (PhaseOf(r) == Phase::kAbandoned) {
     Finish(r);
     return kAccessDenied;
   }
@@ -408,46 +450,166 @@ uint16_t FinishReplacement(int index) {
     AbandonReplacement(index);
     return e;
   }
-  uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
-  // The bytes from before kept for an undo, durable before the old file is replaced.
-  if (r.Exists) HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
-  struct stat now;
-  if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
-    error = DosErrorFromErrno(errno);
-  } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-             !UnchangedFile(r.Old, now)) {
-    error = RefuseChanged(r);
-  } else if (!r.Exists) {
-    SetPhase(r, kRenaming);
-    if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
-      error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
-    if (error == 0) SyncFolderAfterRename(r);
-  } else if (r.Old.st_nlink == 1 && ownerKept) {
-    SetPhase(r, kRenaming);
-    if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) {
-      SyncFolderAfterRename(r);  // the rename is done; a failing folder sync cannot undo it
-    } else if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
-      SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
-      error = RewriteInPlace(r);
-    } else {
-      error = DosErrorFromErrno(errno);
-    }
-  } else {
-    error = RewriteInPlace(r);
-  }
-  if (r.Exists) HistoryAfterReplacing(error == 0, r.FolderFd, r.TargetName);
-  if (error != 0) {
-    SetPhase(r, kRolledBack);
-    AbandonReplacement(index);
-    return error;
-  }
-  // A temporary file that stays is removed at the next start, through its record.
-  bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
-  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
-  Finish(r);
-  return 0;
+  rewrite::Way way = rewrite::ChooseWay(r.Exists, r.Exists ? static_cast<uint32_t>(r.Old.st_nlink) : 0, ownerKept,
+                                        group.Open);
+  rewrite::FinishCalls calls{
+      &index,
+      [](void* self, bool queued) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        return (queued || fsync(r.TempFd) == 0) && fchmod(r.TempFd, NewFileMode(r)) == 0;
+      },
+      // Durable before the old file is replaced (in a group, by the group's sync).
+      [](void* self, bool queued) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        DeferHistorySync = queued;
+        HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
+        DeferHistorySync = false;
+      },
+      [](void* self) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        struct stat now;
+        return fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) != 0 || UnchangedFile(r.Old, now);
+      },
+      [](void* self) -> uint16_t {
+        int index = *static_cast<int*>(self);
+        group.Id[index] = ++lastId;
+        group.History[index] = HoldHistory();
+        group.Ready[group.Count++] = index;
+        queuedId = lastId;
+        SetPhase(Replacements[index], Phase::kReady);
+        return 0;
+      },
+      [](void* self) -> uint16_t {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        SetPhase(r, Phase::kRenaming);
+        if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
+          return errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
+        SyncFolderAfterRename(r);
+        return 0;
+      },
+      [](void* self) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        uint16_t error = ReplaceReady(r);
+        if (error == 0 && PhaseOf(r) == Phase::kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
+        return error;
+      },
+      [](void* self) { return RewriteInPlace(Replacements[*static_cast<int*>(self)]); },
+      [](void* self, bool replaced) {
+        Replacement& r = Replacements[*static_cast<int*>(self)];
+        HistoryAfterReplacing(replaced, r.FolderFd, r.TargetName);
+      },
+      [](void*) { return DosErrorFromErrno(errno); },
+      [](void* self) { return RefuseChanged(Replacements[*static_cast<int*>(self)]); },
+  };
+  uint16_t error = rewrite::FinishSteps(calls, r.Exists, way);
+  if (way == rewrite::Way::kQueue && error == 0) return 0;
+  return Conclude(index, error);
 }
+
+// The history entries of ready replacements that an abandon undid (it runs in a signal
+// handler, so it leaves them): their conversions never happened.
+static void DropAbandonedHistory() {
+  for (int i = 0; i < kMaxReplacements; ++i) {
+    if (!group.History[i] || PhaseOf(Replacements[i]) == Phase::kReady) continue;
+    ResumeHistory(group.History[i]);
+    group.History[i] = nullptr;
+    HistoryAfterReplacing(false, -1, "");
+  }
+}
+
+void BeginReplacementGroup(GroupReport report) {
+  if (group.Open) CommitReplacementGroup();
+  DropAbandonedHistory();
+  group.Open = true;
+  group.Report = std::move(report);
+  group.Count = 0;
+  // Each ready file holds its folder, its temporary file and its record open.
+  struct rlimit limit;
+  group.Cap = kGroupMax;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    rlim_t room = limit.rlim_cur > 64 ? (limit.rlim_cur - 64) / 3 : 1;
+    if (room < static_cast<rlim_t>(group.Cap)) group.Cap = room > 0 ? static_cast<int>(room) : 1;
+  }
+}
+
+void CommitReplacementGroup() {
+  DropAbandonedHistory();
+  int count = group.Count;
+  if (count == 0) return;
+  uint16_t outcome[kGroupMax] = {};
+  rewrite::RefusalCause cause[kGroupMax] = {};
+  // Every temporary file and history entry durable, with one sync per file system.
+  dev_t synced[kGroupMax + 2];
+  int syncError[kGroupMax + 2];
+  int filesystems = 0;
+  auto syncFileSystem = [&](int fd) {
+    struct stat st;
+    if (fd < 0) return 0;
+    if (fstat(fd, &st) != 0) return errno;
+    for (int i = 0; i < filesystems; ++i)
+      if (synced[i] == st.st_dev) return syncError[i];
+    synced[filesystems] = st.st_dev;
+    syncError[filesystems] = syncfs(fd) == 0 ? 0 : errno;
+    return syncError[filesystems++];
+  };
+  for (int i = 0; i < count; ++i)
+    if (int e = syncFileSystem(Replacements[group.Ready[i]].FolderFd)) outcome[i] = DosErrorFromErrno(e);
+  // Entries and records in a state folder elsewhere must be durable before a rename too.
+  syncFileSystem(HistoryFolderInUse());
+  syncFileSystem(PendingFolder(false));
+  rewrite::RefusalCause before = LastRefusal();
+  for (int i = 0; i < count; ++i) {
+    if (outcome[i] != 0) continue;
+    ClearRefusal();
+    outcome[i] = ReplaceReady(Replacements[group.Ready[i]]);
+    cause[i] = LastRefusal();
+  }
+  SetRefusal(before);
+  // Each folder whose names changed synced once.
+  struct stat folders[kGroupMax];
+  for (int i = 0; i < count; ++i) {
+    const Replacement& r = Replacements[group.Ready[i]];
+    if (outcome[i] != 0 || PhaseOf(r) != Phase::kRenaming) continue;
+    bool first = true;
+    if (fstat(r.FolderFd, &folders[i]) != 0) {
+      folders[i] = {};  // matches no folder
+    } else {
+      for (int j = 0; j < i && first; ++j)
+        first = !(outcome[j] == 0 && PhaseOf(Replacements[group.Ready[j]]) == Phase::kRenaming &&
+                  folders[j].st_dev == folders[i].st_dev && folders[j].st_ino == folders[i].st_ino);
+    }
+    if (first) SyncFolderAfterRename(r);
+  }
+  group.Count = 0;
+  for (int i = 0; i < count; ++i) {
+    int index = group.Ready[i];
+    Replacement& r = Replacements[index];
+    ResumeHistory(group.History[index]);
+    group.History[index] = nullptr;
+    DeferHistorySync = outcome[i] == 0 && PhaseOf(r) == Phase::kRenaming;  // the entry already names the file as renamed
+    HistoryAfterReplacing(outcome[i] == 0, r.FolderFd, r.TargetName);
+    DeferHistorySync = false;
+    uint32_t id = group.Id[index];
+    uint16_t e = Conclude(index, outcome[i]);
+    if (group.Report) group.Report(id, e, e == 0 ? rewrite::RefusalCause::kNone : cause[i]);
+  }
+}
+
+void EndReplacementGroup() {
+  CommitReplacementGroup();
+  DropAbandonedHistory();
+  group.Open = false;
+  group.Report = nullptr;
+}
+
+uint32_t TakeQueuedReplacement() {
+  uint32_t id = queuedId;
+  queuedId = 0;
+  return id;
+}
+
+int ReadyReplacements() { return group.Count; }
 
 void AbandonReplacement(int index) {
   Replacement& r = Replacements[index];
@@ -456,10 +618,27 @@ void AbandonReplacement(int index) {
 }
 
 void AbandonAllReplacements() {
-  for (Replacement& r : Replacements) {
-    if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
+  for (int i = 0; i < kMaxReplacements; ++i) {
+    Replacement& r = Replacements[i];
+    if (PhaseOf(r) == Phase::kNone || PhaseOf(r) == Phase::kAbandoned) continue;
+    bool ready = PhaseOf(r) == Phase::kReady;
     Undo(r);
-    SetPhase(r, kAbandoned);  // the slot stays taken while a handle may still name it
+    // The slot stays taken while a handle may still name it; a ready one has none.
+    if (ready) {
+      CloseFds(r);
+      SetPhase(r, Phase::kNone);
+    } else {
+      SetPhase(r, Phase::kAbandoned);
+    }
+  }
+  group.Count = 0;  // its held history entries are left to the program's end
+}
+
+void AbandonUnqueuedReplacements() {
+  for (Replacement& r : Replacements) {
+    if (PhaseOf(r) == Phase::kNone || PhaseOf(r) == Phase::kAbandoned || PhaseOf(r) == Phase::kReady) continue;
+    Undo(r);
+    SetPhase(r, Phase::kAbandoned);
   }
 }
 

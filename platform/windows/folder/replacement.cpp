@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/shared/rewrite_journal.h"
+#include "platform/shared/rewrite_steps.h"
 #include "platform/windows/folder/dos_errors.h"
 #include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
@@ -156,31 +157,46 @@ bool WriteJournal(const std::wstring& target, const FileStamp& stamp, const std:
   return false;
 }
 
+// A rewrite in place under way: the file's old bytes and its new ones, read whole.
+struct InPlaceRun {
+  Replacement& R;
+  std::vector<char> Old, Fresh;
+};
+InPlaceRun& of(void* self) { return *static_cast<InPlaceRun*>(self); }
+
+// The shared steps over Windows calls. The journal beside the file is what finds it
+// again, so there is no record to sync; a journal that cannot be removed is not marked
+// done but undone, so that nothing is left beside the file.
 uint16_t ReplaceInPlace(Replacement& r) {
-  std::vector<char> old, fresh;
-  if (!ReadWhole(r.Target, old) || !ReadWhole(r.Temporary, fresh)) return LastDosError();
-  if (!WriteJournal(r.Target, r.Old, old, fresh)) return LastDosError();
-  // Right before the first write: the file is still the one the rewrite began with, as
-  // it was read (another program's bytes written since are never written over).
-  FileStamp now;
-  if (!StampOf(r.Target, now) || !SameStamp(now, r.Old)) {
-    DeleteFileW(JournalOf(r.Target).c_str());
-    return kAccessDenied;
-  }
-  if (!RewriteInPlace(r.Target, fresh)) {
-    uint16_t error = LastDosError();
-    // Put the old bytes back now; if even that fails, the journal does it next time.
-    if (RewriteInPlace(r.Target, old)) DeleteFileW(JournalOf(r.Target).c_str());
-    return error;
-  }
-  if (InjectedFailure() || !DeleteFileW(JournalOf(r.Target).c_str())) {
-    // The journal left would undo the new bytes at the next open: undo them now, so that
-    // the file is the old one either way, and say that it was not rewritten.
-    uint16_t error = LastDosError();
-    if (RewriteInPlace(r.Target, old)) DeleteFileW(JournalOf(r.Target).c_str());
-    return error;
-  }
-  return 0;
+  InPlaceRun run{r, {}, {}};
+  rewrite::InPlaceCalls calls{
+      &run,
+      [](void*, rewrite::Phase) {},
+      [](void* self) -> uint16_t {
+        InPlaceRun& run = of(self);
+        if (!ReadWhole(run.R.Target, run.Old) || !ReadWhole(run.R.Temporary, run.Fresh)) return LastDosError();
+        return WriteJournal(run.R.Target, run.R.Old, run.Old, run.Fresh) ? 0 : LastDosError();
+      },
+      [](void*) { return true; },
+      // Another program's bytes written since the file was read are never written over.
+      [](void* self) {
+        FileStamp now;
+        return StampOf(of(self).R.Target, now) && SameStamp(now, of(self).R.Old);
+      },
+      [](void* self) { DeleteFileW(JournalOf(of(self).R.Target).c_str()); },
+      [](void* self) { return RewriteInPlace(of(self).R.Target, of(self).Fresh); },
+      [](void*) { return true; },  // the file is held without FILE_SHARE_DELETE while it is written
+      [](void* self) { return !InjectedFailure() && DeleteFileW(JournalOf(of(self).R.Target).c_str()) != 0; },
+      [](void*) { return false; },
+      // If even that fails, the journal does it at the next open.
+      [](void* self) {
+        if (RewriteInPlace(of(self).R.Target, of(self).Old)) DeleteFileW(JournalOf(of(self).R.Target).c_str());
+      },
+      [](void*, bool) {},
+      [](void*) { return LastDosError(); },
+      [](void*) { return kAccessDenied; },
+  };
+  return rewrite::RewriteInPlace(calls);
 }
 
 void Release(Replacement& r) {
@@ -289,41 +305,62 @@ uint16_t FinishReplacement(int index) {
     return kInvalidHandle;
   }
   uint16_t error = r.WriteError;
-  if (error == 0 && (InjectedFailure() || !FlushFileBuffers(r.File))) error = LastDosError();
-  if (error == 0 && r.Marked && !DeleteWithHandle(r.File, false)) error = LastDosError();
-  if (error == 0 && (InjectedFailure() || !CloseHandle(r.File))) error = LastDosError();
-  else if (error == 0) r.File = INVALID_HANDLE_VALUE;
-  FileStamp now;
-  if (error == 0 && r.Existed && (!StampOf(r.Target, now) || !SameStamp(now, r.Old))) {
-    error = kAccessDenied;  // another program changed or replaced it meanwhile: it stays as that program left it
-  } else if (error == 0 && r.Existed) {
-    HistoryBeforeReplacing(r.Target, r.Old, r.Temporary);
-    HANDLE t = CreateFileW(r.Target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    BY_HANDLE_FILE_INFORMATION info{};
-    bool linked = t != INVALID_HANDLE_VALUE && GetFileInformationByHandle(t, &info) && info.nNumberOfLinks > 1;
-    if (t != INVALID_HANDLE_VALUE) CloseHandle(t);
-    if (linked) {
-      error = ReplaceInPlace(r);
-    } else if (InjectedFailure() ||
-               !ReplaceFileW(r.Target.c_str(), r.Temporary.c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
-      // Without a backup name, a failed ReplaceFileW leaves the old file in place.
-      DWORD attributes = GetFileAttributesW(r.Target.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(r.Temporary.c_str(), attributes);
-      if (InjectedFailure() || !MoveFileExW(r.Temporary.c_str(), r.Target.c_str(),
-                                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = LastDosError();
-    }
-  } else if (error == 0) {
-    if (InjectedFailure() || !MoveFileExW(r.Temporary.c_str(), r.Target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      error = LastDosError();
-    } else if (r.Attribute & 0x07) {
-      SetFileAttributesW(r.Target.c_str(), r.Attribute & 0x07);  // read-only, hidden, system
-    }
+  if (error == 0) {
+    rewrite::FinishCalls calls{
+        &r,
+        // Flushed, kept (no longer delete-pending) and closed: then it can be read by its
+        // name for the history and take the old file's place.
+        [](void* self, bool) {
+          Replacement& r = *static_cast<Replacement*>(self);
+          if (InjectedFailure() || !FlushFileBuffers(r.File)) return false;
+          if (r.Marked && !DeleteWithHandle(r.File, false)) return false;
+          if (InjectedFailure() || !CloseHandle(r.File)) return false;
+          r.File = INVALID_HANDLE_VALUE;
+          return true;
+        },
+        [](void* self, bool) {
+          Replacement& r = *static_cast<Replacement*>(self);
+          HistoryBeforeReplacing(r.Target, r.Old, r.Temporary);
+        },
+        [](void* self) {
+          Replacement& r = *static_cast<Replacement*>(self);
+          FileStamp now;
+          return StampOf(r.Target, now) && SameStamp(now, r.Old);
+        },
+        [](void*) -> uint16_t { return kAccessDenied; },  // Windows keeps no group
+        [](void* self) -> uint16_t {
+          Replacement& r = *static_cast<Replacement*>(self);
+          if (InjectedFailure() || !MoveFileExW(r.Temporary.c_str(), r.Target.c_str(), MOVEFILE_WRITE_THROUGH))
+            return LastDosError();
+          if (r.Attribute & 0x07) SetFileAttributesW(r.Target.c_str(), r.Attribute & 0x07);  // read-only, hidden, system
+          return 0;
+        },
+        [](void* self) -> uint16_t {
+          Replacement& r = *static_cast<Replacement*>(self);
+          if (!InjectedFailure() &&
+              ReplaceFileW(r.Target.c_str(), r.Temporary.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr))
+            return 0;
+          // Without a backup name, a failed ReplaceFileW leaves the old file in place.
+          DWORD attributes = GetFileAttributesW(r.Target.c_str());
+          if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(r.Temporary.c_str(), attributes);
+          if (InjectedFailure() ||
+              !MoveFileExW(r.Temporary.c_str(), r.Target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return LastDosError();
+          return 0;
+        },
+        [](void* self) { return ReplaceInPlace(*static_cast<Replacement*>(self)); },
+        [](void* self, bool replaced) { HistoryAfterReplacing(replaced, static_cast<Replacement*>(self)->Target); },
+        [](void*) { return LastDosError(); },
+        // Another program changed or replaced it meanwhile: it stays as that program left it.
+        [](void*) -> uint16_t { return kAccessDenied; },
+    };
+    // ReplaceFileW keeps the old file's security: its owner is always kept. The links
+    // are those of the file as it was read; the last check refuses it if they changed.
+    rewrite::Way way = rewrite::ChooseWay(r.Existed, r.Old.Links, true, false);
+    error = rewrite::FinishSteps(calls, r.Existed, way);
   }
   if (error == kFileNotFound) error = kPathNotFound;
-  if (r.Existed) HistoryAfterReplacing(error == 0, r.Target);
   Release(r);  // removes the temporary file when it is still there
   ReleaseSRWLockExclusive(&lock);
   return error;

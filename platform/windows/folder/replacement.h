@@ -1,10 +1,13 @@
 // Rewriting a file without ever losing it. "Create" on a file prepares a temporary file
-// in the same folder; writes go there; "close" flushes it and puts it in the old one's
-// place (ReplaceFileW, which keeps attributes and security; else MoveFileExW with
-// replace and write-through). A file with more than one hard link keeps its identity:
-// its old bytes are saved to a journal beside it, it is rewritten in place, and the
-// journal is removed; a journal left by a run cut short is played back before the file
-// is next opened. Anything that fails before the new file is whole leaves the old one.
+// in the same folder, delete-pending while it is written; writes go there; "close"
+// flushes it and puts it in the old one's place (ReplaceFileW, which keeps attributes
+// and security; else MoveFileExW with replace and write-through). A file with more than
+// one hard link keeps its identity: its old bytes are saved to a journal beside it, it is
+// rewritten in place, and the journal is removed; a journal left by a run cut short is
+// played back before the file is next opened. Anything that fails before the new file is
+// whole leaves the old one. The phases, the choice of way and the order of the steps are
+// the shared rewrite's (platform/shared/rewrite_steps.h); these are its Windows calls,
+// with the journal beside the file ("<name>.ncj") as what finds it again.
 #pragma once
 #include "platform/windows/win32.h"
 
