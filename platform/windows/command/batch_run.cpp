@@ -3,6 +3,7 @@
 #include "platform/windows/win32.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -80,22 +81,39 @@ bool WriteAll(HANDLE h, const void* data, size_t size) {
   return true;
 }
 
-bool ReadAll(HANDLE h, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    DWORD n = 0;
-    if (!ReadFile(h, p, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
-    p += n;
-    size -= n;
-  }
-  return true;
-}
+// A file's changes wait for its outcome and go with it in one write: each write to a
+// pipe is a round trip to the server under wine, and a dry run has a change per player.
+std::string unsent;
 
 void Send(const Message& m, const std::string& text = std::string()) {
-  std::string all(reinterpret_cast<const char*>(&m), sizeof m);
-  all += text;
-  WriteAll(reportTo, all.data(), all.size());  // the batch gone: nothing left to tell
+  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
+  unsent += text;
+  if (m.What == Kind::Change) return;
+  WriteAll(reportTo, unsent.data(), unsent.size());  // the batch gone: nothing left to tell
+  unsent.clear();
 }
+
+// A pipe read as its bytes come, in large pieces, and taken piece by piece.
+struct PipeReader {
+  explicit PipeReader(HANDLE from) : From(from) {}
+  HANDLE From;
+  std::string Held;
+  size_t At = 0;
+
+  bool Take(void* data, size_t size) {
+    while (Held.size() - At < size) {
+      Held.erase(0, At);
+      At = 0;
+      char chunk[65536];
+      DWORD n = 0;
+      if (!ReadFile(From, chunk, sizeof chunk, &n, nullptr) || n == 0) return false;
+      Held.append(chunk, n);
+    }
+    std::memcpy(data, Held.data() + At, size);
+    At += size;
+    return true;
+  }
+};
 
 void SendChange(const NameChange& change) {
   std::string text = batch_lines::ChangeLine(currentLabel, change);
@@ -146,6 +164,22 @@ bool IdentityOf(const std::wstring& path, Identity& id, std::string& why) {
   id.Volume = info.dwVolumeSerialNumber;
   id.High = info.nFileIndexHigh;
   id.Low = info.nFileIndexLow;
+  return true;
+}
+
+// A file as the batch finds it before any run: its identity, and whether it holds what a
+// kept conversion wrote (its line then), from one open of it.
+bool LookAt(const std::wstring& path, const std::string& label, bool dry, Identity& id, std::string& line,
+            std::string& why) {
+  line.clear();
+  std::string bytes;
+  uint8_t sum[32];
+  winfolder::FileStamp stamp;
+  if (!ConversionsToCompare() || !winfolder::ReadWholeFile(path, bytes, sum, stamp)) return IdentityOf(path, id, why);
+  id.Volume = static_cast<DWORD>(stamp.Volume);
+  id.High = static_cast<DWORD>(stamp.Index >> 32);
+  id.Low = static_cast<DWORD>(stamp.Index);
+  line = ConvertedBeforeLine(label, stamp, sum, dry);
   return true;
 }
 
@@ -206,11 +240,11 @@ void PutString(std::string& out, const void* data, size_t bytes) {
   out.append(static_cast<const char*>(data), bytes);
 }
 
-bool GetString(HANDLE h, std::string& bytes) {
+bool GetString(PipeReader& from, std::string& bytes) {
   uint32_t n = 0;
-  if (!ReadAll(h, &n, 4) || n > (1u << 20)) return false;
+  if (!from.Take(&n, 4) || n > (1u << 20)) return false;
   bytes.assign(n, '\0');
-  return n == 0 || ReadAll(h, bytes.data(), n);
+  return n == 0 || from.Take(bytes.data(), n);
 }
 
 std::wstring WideOf(const std::string& bytes) {
@@ -305,9 +339,10 @@ struct Batch {
     bool begun = false, progressed = false;
     Message begin{};
     Message m;
-    while (ReadAll(reportRead, &m, sizeof m)) {
+    PipeReader reports{reportRead};
+    while (reports.Take(&m, sizeof m)) {
       std::string text(m.TextLength, '\0');
-      if (m.TextLength > 0 && !ReadAll(reportRead, text.data(), text.size())) break;
+      if (m.TextLength > 0 && !reports.Take(text.data(), text.size())) break;
       if (m.Index >= Jobs.size()) break;
       if (m.What == Kind::Begin) {
         SayRefusedUpTo(m.Index);
@@ -447,7 +482,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     job.Label = file.Label;
     std::wstring full = FullPath(file.Path);
     DWORD attributes = GetFileAttributesW(full.c_str());
-    std::string refusal;
+    std::string refusal, before;
     Identity id;
     size_t last = full.find_last_of(L"\\/");
     if (last != std::wstring::npos && winfolder::ForeignLinkOnPath(full.substr(0, last))) {
@@ -457,7 +492,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       refusal = "a folder, not a roster file";
     } else {
-      IdentityOf(full, id, refusal);
+      LookAt(full, file.Label, dry, id, before, refusal);
     }
     const Seen* same = nullptr;
     for (const Seen& s : seen)
@@ -477,7 +512,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
         job.Line = batch_lines::OutcomeLine(file.Label, error != 0 ? error : batch_lines::kNoDosName, 0, dry);
       job.Folder = folder + L"\\";
       job.Host = job.Folder + host;
-      if (job.Line.empty()) job.Line = ConvertedBeforeLine(file.Label, job.Host, dry);
+      if (job.Line.empty()) job.Line = before;
     }
     jobs.push_back(job);
   }
@@ -520,8 +555,8 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     }
     job.Label = batch_lines::Label(job.Dos, entry.HostUtf8);
     Identity id;
-    std::string unused;
-    if (!IdentityOf(job.Host, id, unused)) continue;
+    std::string before, unused;
+    if (!LookAt(job.Host, job.Label, dry, id, before, unused)) continue;
     const Seen* same = nullptr;
     for (const Seen& s : seen)
       if (s.Id == id) same = &s;
@@ -530,7 +565,7 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
       job.Counts = false;
     } else {
       seen.push_back({id, job.Label});
-      job.Line = ConvertedBeforeLine(job.Label, job.Host, dry);
+      job.Line = before;
     }
   }
   return RunBatch(jobs, dry);
@@ -543,6 +578,7 @@ int RunForFiles(int argc, wchar_t** argv) {
   bool dry = std::wcscmp(argv[4], L"1") == 0;
   windows::SetDryRun(dry);
   winfolder::KeepHistory = !dry;
+  winfolder::ListEachFolderOnce(true);
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
   struct Given {
     uint32_t Index;
@@ -550,12 +586,13 @@ int RunForFiles(int argc, wchar_t** argv) {
     std::string Dos, Label;
   };
   std::vector<Given> given;
+  PipeReader jobs{jobsFrom};
   for (;;) {
     Given g;
     std::string folder, host;
-    if (!ReadAll(jobsFrom, &g.Index, 4)) break;
-    if (!GetString(jobsFrom, folder) || !GetString(jobsFrom, g.Dos) || !GetString(jobsFrom, g.Label) ||
-        !GetString(jobsFrom, host))
+    if (!jobs.Take(&g.Index, 4)) break;
+    if (!GetString(jobs, folder) || !GetString(jobs, g.Dos) || !GetString(jobs, g.Label) ||
+        !GetString(jobs, host))
       return 2;
     g.Folder = WideOf(folder);
     g.Host = WideOf(host);
