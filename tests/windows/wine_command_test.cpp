@@ -652,3 +652,23 @@ TEST(WineHistory, WithoutAUsableStateFolderTheFileIsConvertedAndTheLineSaysItCan
   EXPECT_NE(ReadWhole(dir.At("94EAST.DAT")), kEast);
   EXPECT_FALSE(fs::exists(state.At("nameconv/history"))) << "nothing made in a folder others may write to";
 }
+
+// The state folder is looked at once in a run only when it was found usable: a refused
+// one stays refused for every file after the first.
+TEST(WineHistory, WithoutAUsableStateFolderEveryFileOfABatchSaysItCannotBeUndone) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(state.At("nameconv/history").c_str(), 0777), 0);
+  WriteWhole(dir.At("94EAST.DAT"), kEast);
+  WriteWhole(dir.At("94WEST.DAT"), kEast);
+  CommandRun run = ExeWithState(state.Path, "--year=94 .", dir.Path);
+  EXPECT_EQ(run.Code, 0);
+  std::string why = "; it cannot be undone: the state folder is not used: others may write to " +
+                    OnZ(state.At("nameconv/history")) + "\r\n";
+  EXPECT_EQ(run.Out, "94EAST.DAT: converted, 2 name fields changed" + why + "94WEST.DAT: converted, 2 name fields changed" + why);
+  EXPECT_TRUE(EntriesIn(state.Path).empty()) << "nothing kept in a folder others may write to";
+}

@@ -31,6 +31,7 @@ struct Keeping {
   std::wstring Folder, Entry;  // Entry: set once it is written
   uint64_t EntrySize = 0;
   uint64_t Volume = 0;  // the file's, which the new file shares: it takes the old one's place in its folder
+  FileStamp Placeholder;  // the identity the entry holds until the file is final
   std::string NotKept;
   bool Repeated = false;
   std::string RepeatedWhen;
@@ -267,6 +268,7 @@ void HistoryBeforeReplacing(const std::wstring& target, const FileStamp& old, co
   head.Time = static_cast<int64_t>((Now() - kTicksTo1970) / 10000000ull);
   head.Device = temp.Volume;  // set again once the file is final
   head.Inode = temp.Index;
+  keeping.Placeholder = temp;
   head.ModifiedNs = 0;
   head.OldSize = before.size();
   head.NewSize = after.size();
@@ -293,7 +295,11 @@ void HistoryAfterReplacing(bool replaced, const std::wstring& target) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(history::kIdentityAt);
     if (f != INVALID_HANDLE_VALUE) {
-      if (SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && WriteAll(f, identity.data(), identity.size()))
+      // Flushed only when the entry named another file until now (a rewrite in place keeps
+      // the old identity): a replaced file is the temporary one, which the entry already
+      // names, and its time only makes a later match stricter.
+      bool named = SameFile(now, keeping.Placeholder);
+      if (SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && WriteAll(f, identity.data(), identity.size()) && !named)
         FlushFileBuffers(f);
       CloseHandle(f);
     }
