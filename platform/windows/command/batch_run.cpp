@@ -21,6 +21,7 @@
 #include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
+#include "platform/windows/folder/quick_stamp.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
 
@@ -136,10 +137,15 @@ BOOL WINAPI StopOnControl(DWORD event) {
   return TRUE;
 }
 
-// A file's identity: the same for every name and link of one file.
+// A file's identity: the same for every name and link of one file. Its volume's serial
+// is asked for only when another file has the same index (under wine each such question
+// goes through the mount manager, most of the time the batch spends on a file before
+// its run); Path is where to ask.
 struct Identity {
-  DWORD Volume = 0, High = 0, Low = 0;
-  bool operator==(const Identity& o) const { return Volume == o.Volume && High == o.High && Low == o.Low; }
+  std::wstring Path;
+  uint64_t Index = 0;
+  uint64_t Volume = 0;
+  bool VolumeKnown = false;
 };
 
 bool IdentityOf(const std::wstring& path, Identity& id, std::string& why) {
@@ -149,22 +155,37 @@ bool IdentityOf(const std::wstring& path, Identity& id, std::string& why) {
     why = WindowsErrorText(GetLastError());
     return false;
   }
-  BY_HANDLE_FILE_INFORMATION info;
+  winfolder::FileStamp stamp;
   bool disk = GetFileType(h) == FILE_TYPE_DISK;
-  bool known = disk && GetFileInformationByHandle(h, &info);
+  bool known = disk && winfolder::QuickStampOfHandle(h, 0, stamp);
+  DWORD error = GetLastError();
   CloseHandle(h);
   if (!disk) {
     why = "not a regular file";
     return false;
   }
   if (!known) {
-    why = WindowsErrorText(GetLastError());
+    why = WindowsErrorText(error);
     return false;
   }
-  id.Volume = info.dwVolumeSerialNumber;
-  id.High = info.nFileIndexHigh;
-  id.Low = info.nFileIndexLow;
+  id = Identity{path, stamp.Index, 0, false};
   return true;
+}
+
+void LearnVolume(Identity& id) {
+  winfolder::FileStamp stamp;
+  if (id.VolumeKnown || !winfolder::StampOf(id.Path, stamp) || stamp.Index != id.Index) return;
+  id.Volume = stamp.Volume;
+  id.VolumeKnown = true;
+}
+
+// One file under two names. A volume that cannot be told counts as the same: a file
+// converted twice loses initials, one left out is only not converted.
+bool SameFile(Identity& a, Identity& b) {
+  if (a.Index != b.Index) return false;
+  LearnVolume(a);
+  LearnVolume(b);
+  return !a.VolumeKnown || !b.VolumeKnown || a.Volume == b.Volume;
 }
 
 // A file as the batch finds it before any run: its identity, and whether it holds what a
@@ -175,11 +196,14 @@ bool LookAt(const std::wstring& path, const std::string& label, bool dry, Identi
   std::string bytes;
   uint8_t sum[32];
   winfolder::FileStamp stamp;
-  if (!ConversionsToCompare() || !winfolder::ReadWholeFile(path, bytes, sum, stamp)) return IdentityOf(path, id, why);
-  id.Volume = static_cast<DWORD>(stamp.Volume);
-  id.High = static_cast<DWORD>(stamp.Index >> 32);
-  id.Low = static_cast<DWORD>(stamp.Index);
-  line = ConvertedBeforeLine(label, stamp, sum, dry);
+  if (!ConversionsToCompare() || !winfolder::ReadWholeFile(path, bytes, sum, stamp, false))
+    return IdentityOf(path, id, why);
+  id = Identity{path, stamp.Index, 0, false};
+  if (MayBeConvertedBefore(stamp, sum)) {
+    LearnVolume(id);
+    stamp.Volume = id.Volume;
+    if (id.VolumeKnown) line = ConvertedBeforeLine(label, stamp, sum, dry);
+  }
   return true;
 }
 
@@ -495,8 +519,8 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
       LookAt(full, file.Label, dry, id, before, refusal);
     }
     const Seen* same = nullptr;
-    for (const Seen& s : seen)
-      if (refusal.empty() && s.Id == id) same = &s;
+    for (Seen& s : seen)
+      if (refusal.empty() && same == nullptr && SameFile(s.Id, id)) same = &s;
     if (!refusal.empty()) {
       job.Line = batch_lines::RefusedLine(file.Label, refusal);
     } else if (same != nullptr) {
@@ -558,8 +582,8 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     std::string before, unused;
     if (!LookAt(job.Host, job.Label, dry, id, before, unused)) continue;
     const Seen* same = nullptr;
-    for (const Seen& s : seen)
-      if (s.Id == id) same = &s;
+    for (Seen& s : seen)
+      if (same == nullptr && SameFile(s.Id, id)) same = &s;
     if (same != nullptr) {
       job.Line = batch_lines::SkippedLine(job.Label, same->Label);
       job.Counts = false;

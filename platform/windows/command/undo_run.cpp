@@ -198,6 +198,11 @@ const std::vector<HistoryEntry>& KeptConversions() {
 
 bool ConversionsToCompare() { return !ConvertAgain && !KeptConversions().empty(); }
 
+bool MayBeConvertedBefore(const winfolder::FileStamp& stamp, const uint8_t (&sum)[32]) {
+  HistoryEntry found;
+  return ConversionsToCompare() && winfolder::ConversionThatWrote(KeptConversions(), stamp, sum, found, true);
+}
+
 std::string ConvertedBeforeLine(const std::string& label, const winfolder::FileStamp& stamp,
                                 const uint8_t (&sum)[32], bool dry) {
   HistoryEntry found;

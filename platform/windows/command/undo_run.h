@@ -25,6 +25,10 @@ extern bool ConvertAgain;
 // when no conversion is kept. The history is read once for the whole batch.
 bool ConversionsToCompare();
 
+// Whether a kept conversion wrote a file of this stamp, on whatever volume (the stamp's
+// volume not yet known), with this checksum: ConvertedBeforeLine then tells.
+bool MayBeConvertedBefore(const winfolder::FileStamp& stamp, const uint8_t (&sum)[32]);
+
 // The batch's line for a file with this stamp and checksum (SHA-256 of its bytes) when
 // it holds exactly what a kept conversion wrote; "" when it may be converted.
 std::string ConvertedBeforeLine(const std::string& label, const winfolder::FileStamp& stamp,

@@ -141,12 +141,12 @@ void Forget() { keeping = Keeping(); }
 
 std::wstring HistoryFolder(bool make, std::string& why) { return StateFolderPart(L"history", make, why); }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp) {
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp, bool volume) {
   bytes.clear();
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileType(f) == FILE_TYPE_DISK && StampOfHandle(f, stamp);
+  bool ok = GetFileType(f) == FILE_TYPE_DISK && (volume ? StampOfHandle(f, stamp) : QuickStampOfHandle(f, 0, stamp));
   static char chunk[65536];
   while (ok) {
     DWORD n = 0;
@@ -206,10 +206,10 @@ bool RemoveHistoryEntry(const std::wstring& folder, const HistoryEntry& entry) {
 }
 
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const FileStamp& stamp, const uint8_t (&sum)[32],
-                         HistoryEntry& found) {
+                         HistoryEntry& found, bool anyVolume) {
   for (const HistoryEntry& e : entries) {
     const history::EntryHead& h = e.Head;
-    if (h.Device != stamp.Volume || h.Inode != stamp.Index) continue;
+    if ((!anyVolume && h.Device != stamp.Volume) || h.Inode != stamp.Index) continue;
     if (h.ModifiedNs != 0 && static_cast<uint64_t>(h.ModifiedNs) != stamp.LastWrite * 100) continue;
     if (h.NewSize != stamp.Size || std::memcmp(h.NewSum, sum, 32) != 0) continue;
     found = e;
