@@ -4,8 +4,11 @@
 // against its goal (at most 2x). Beside them the floor that wine itself sets: the same
 // files read and replaced (read, new text to a temporary file, flushed, moved over) by a
 // bare program of one process, and of a parent that starts one child for the work, as
-// the batch does; and only read, by such a child. Prints figures; not a test.
-//   batch_wine_bench [--repeat R] [--files N]   (default 9 rounds, 45 files)
+// the batch does; the same with each file's old bytes kept first as a flushed entry in
+// another folder, as a conversion keeps them for its undo; and only read, by such a
+// child. Prints figures; not a test.
+//   batch_wine_bench [--repeat R] [--files N] [--program EXE]
+//   (default 9 rounds, 45 files, the windows preset's nameconv.exe)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -85,6 +88,7 @@ struct Season {
 };
 
 std::string prefix;
+std::string program = NAMECONV_EXE;
 
 // A Windows program under wine in the season's folder, as wine-run would start it but
 // without the script around it; its time, or -1 when it failed.
@@ -118,6 +122,12 @@ double RunWine(const Season& s, const std::vector<std::string>& args) {
   return t;
 }
 
+std::string Windows(const std::string& path) {
+  std::string w = path;
+  std::replace(w.begin(), w.end(), '/', '\\');
+  return w;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? -1 : v[v.size() / 2];
@@ -138,11 +148,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--files") == 0 && i + 1 < argc) many = std::max(2, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) program = argv[++i];
   }
   struct stat st;
-  for (const char* exe : {NAMECONV_EXE, FLOOR_EXE})
-    if (stat(exe, &st) != 0) {
-      std::fprintf(stderr, "no %s: build the windows preset first\n", exe);
+  for (const std::string& exe : {program, std::string(FLOOR_EXE)})
+    if (stat(exe.c_str(), &st) != 0) {
+      std::fprintf(stderr, "no %s: build the windows preset first\n", exe.c_str());
       return 1;
     }
   if (system("'" WINE_RUN "' --prepare") != 0) return 1;
@@ -157,6 +168,7 @@ int main(int argc, char** argv) {
   for (unsigned n : {1u, many}) {
     Season s{root + "/" + std::to_string(n), {}};
     mkdir(s.Folder.c_str(), 0755);
+    mkdir((s.Folder + "-history").c_str(), 0700);  // the keeping floor's entries
     for (unsigned i = 0; i < n; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "94T%05u.DAT", i);
@@ -165,19 +177,23 @@ int main(int argc, char** argv) {
     seasons.push_back(s);
   }
   const Way ways[] = {
-      {"nameconv.exe --year=94", true, false, [](const Season&) { return std::vector<std::string>{NAMECONV_EXE, "--year=94"}; }},
+      {"nameconv.exe --year=94", true, false, [](const Season&) { return std::vector<std::string>{program, "--year=94"}; }},
       {"nameconv.exe --convert FILE...", true, false,
        [](const Season& s) {
-         std::vector<std::string> a{NAMECONV_EXE, "--convert"};
+         std::vector<std::string> a{program, "--convert"};
          a.insert(a.end(), s.Names.begin(), s.Names.end());
          return a;
        }},
       {"nameconv.exe --year=94 --dry-run", true, true,
-       [](const Season&) { return std::vector<std::string>{NAMECONV_EXE, "--year=94", "--dry-run"}; }},
+       [](const Season&) { return std::vector<std::string>{program, "--year=94", "--dry-run"}; }},
       {"floor: replace, one process", false, false,
-       [](const Season&) { return std::vector<std::string>{FLOOR_EXE, ".", "write"}; }},
+       [](const Season&) { return std::vector<std::string>{FLOOR_EXE, ".", "write", "alone"}; }},
       {"floor: replace, parent and child", false, false,
        [](const Season&) { return std::vector<std::string>{FLOOR_EXE, ".", "write", "child"}; }},
+      {"floor: keep and replace, parent+child", false, false,
+       [](const Season& s) {
+         return std::vector<std::string>{FLOOR_EXE, ".", "keep", "child", "Z:" + Windows(s.Folder) + "-history"};
+       }},
       {"floor: read, parent and child", false, true,
        [](const Season&) { return std::vector<std::string>{FLOOR_EXE, ".", "read", "child"}; }},
   };
@@ -194,13 +210,13 @@ int main(int argc, char** argv) {
         }
         if (t >= 0) runs[std::string(w.Name) + "/" + std::to_string(s.Names.size())].push_back(t);
       }
-  std::printf("nameconv.exe under wine (%s), median of %d rounds, interleaved\n", prefix.c_str(), repeat);
-  std::printf("  %-34s %10s %10s %8s\n", "", "1 file", (std::to_string(many) + " files").c_str(), "ratio");
+  std::printf("%s under wine (%s), median of %d rounds, interleaved\n", program.c_str(), prefix.c_str(), repeat);
+  std::printf("  %-38s %10s %10s %8s\n", "", "1 file", (std::to_string(many) + " files").c_str(), "ratio");
   for (const Way& w : ways) {
     double one = Median(runs[std::string(w.Name) + "/1"]) * 1000;
     double all = Median(runs[std::string(w.Name) + "/" + std::to_string(many)]) * 1000;
     double ratio = one > 0 && all > 0 ? all / one : -1;
-    std::printf("  %-34s %7.1f ms %7.1f ms %7.2fx", w.Name, one, all, ratio);
+    std::printf("  %-38s %7.1f ms %7.1f ms %7.2fx", w.Name, one, all, ratio);
     if (w.Goal) std::printf("  goal <= 2.0x  %s", ratio > 0 && ratio <= 2.0 ? "met" : "NOT MET");
     double perFile = (all - one) / (many - 1);
     std::printf("  (%.2f ms a file more)\n", perFile);
