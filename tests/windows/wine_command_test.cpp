@@ -601,6 +601,42 @@ TEST(WineHistory, AHardLinkOfAConvertedFileIsRefusedAndACopyIsNot) {
   EXPECT_EQ(ReadWhole(dir.At("94TWIN.DAT")), converted);
 }
 
+// One run converts file after file: each entry holds its own file's bytes from before,
+// and the history stays at its bound however many the run adds.
+TEST(WineHistory, ABatchKeepsEachFilesOwnBytesAndTheNewestHundredEntries) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0700), 0);
+  // 98 older entries (their bytes are not an entry's: only their number counts here).
+  for (int i = 0; i < 98; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "nameconv/history/%020d-1.nch", 1000 + i);
+    WriteWhole(state.At(name), "NCHIST1\n");
+  }
+  const std::map<std::string, std::string> rosters = {
+      {"94A.DAT", kEast},
+      {"94B.DAT", RosterLine("B01 0101", "Crumbridge, B") + RosterLine("B02 0202", "Vantrell, A")},
+      {"94C.DAT", RosterLine("C01 0303", "Dunmoor, J, Jr.") + "     \r\n\x1a"},
+      {"94D.DAT", RosterLine("D01 0404", "Skelby, G") + "no line end"},
+  };
+  for (const auto& [name, bytes] : rosters) WriteWhole(dir.At(name), bytes);
+  CommandRun run = ExeWithState(state.Path, "--year=94 .", dir.Path);
+  ASSERT_EQ(run.Code, 0) << run.Out << run.Err;
+  for (const auto& [name, bytes] : rosters) EXPECT_NE(ReadWhole(dir.At(name)), bytes) << name;
+
+  std::vector<std::string> entries = EntriesIn(state.Path);
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(entries.size(), 100u) << "98 + 4, the oldest 2 gone";
+  EXPECT_EQ(entries.front(), "00000000000000001002-1.nch");
+
+  CommandRun undo = ExeWithState(state.Path, "--undo 94A.DAT 94B.DAT 94C.DAT 94D.DAT", dir.Path);
+  EXPECT_EQ(undo.Code, 0) << undo.Out;
+  for (const auto& [name, bytes] : rosters) EXPECT_EQ(ReadWhole(dir.At(name)), bytes) << name << " byte for byte";
+}
+
 TEST(WineHistory, WithoutAUsableStateFolderTheFileIsConvertedAndTheLineSaysItCannotBeUndone) {
   SKIP_WITHOUT_WINE();
   using namespace history_under_wine;
@@ -615,4 +651,24 @@ TEST(WineHistory, WithoutAUsableStateFolderTheFileIsConvertedAndTheLineSaysItCan
                      "others may write to " + OnZ(state.At("nameconv")) + "\r\n");
   EXPECT_NE(ReadWhole(dir.At("94EAST.DAT")), kEast);
   EXPECT_FALSE(fs::exists(state.At("nameconv/history"))) << "nothing made in a folder others may write to";
+}
+
+// The state folder is looked at once in a run only when it was found usable: a refused
+// one stays refused for every file after the first.
+TEST(WineHistory, WithoutAUsableStateFolderEveryFileOfABatchSaysItCannotBeUndone) {
+  SKIP_WITHOUT_WINE();
+  using namespace history_under_wine;
+  Scratch dir, state;
+  ASSERT_EQ(chmod(state.Path.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(state.At("nameconv/history").c_str(), 0777), 0);
+  WriteWhole(dir.At("94EAST.DAT"), kEast);
+  WriteWhole(dir.At("94WEST.DAT"), kEast);
+  CommandRun run = ExeWithState(state.Path, "--year=94 .", dir.Path);
+  EXPECT_EQ(run.Code, 0);
+  std::string why = "; it cannot be undone: the state folder is not used: others may write to " +
+                    OnZ(state.At("nameconv/history")) + "\r\n";
+  EXPECT_EQ(run.Out, "94EAST.DAT: converted, 2 name fields changed" + why + "94WEST.DAT: converted, 2 name fields changed" + why);
+  EXPECT_TRUE(EntriesIn(state.Path).empty()) << "nothing kept in a folder others may write to";
 }

@@ -3,6 +3,7 @@
 #include "platform/windows/win32.h"
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "platform/windows/folder/history_store.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
+#include "platform/windows/folder/quick_stamp.h"
 #include "platform/windows/folder/replacement.h"
 #include "platform/windows/windows_backend.h"
 
@@ -80,22 +82,39 @@ bool WriteAll(HANDLE h, const void* data, size_t size) {
   return true;
 }
 
-bool ReadAll(HANDLE h, void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    DWORD n = 0;
-    if (!ReadFile(h, p, static_cast<DWORD>(size), &n, nullptr) || n == 0) return false;
-    p += n;
-    size -= n;
-  }
-  return true;
-}
+// A file's changes wait for its outcome and go with it in one write: each write to a
+// pipe is a round trip to the server under wine, and a dry run has a change per player.
+std::string unsent;
 
 void Send(const Message& m, const std::string& text = std::string()) {
-  std::string all(reinterpret_cast<const char*>(&m), sizeof m);
-  all += text;
-  WriteAll(reportTo, all.data(), all.size());  // the batch gone: nothing left to tell
+  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
+  unsent += text;
+  if (m.What == Kind::Change) return;
+  WriteAll(reportTo, unsent.data(), unsent.size());  // the batch gone: nothing left to tell
+  unsent.clear();
 }
+
+// A pipe read as its bytes come, in large pieces, and taken piece by piece.
+struct PipeReader {
+  explicit PipeReader(HANDLE from) : From(from) {}
+  HANDLE From;
+  std::string Held;
+  size_t At = 0;
+
+  bool Take(void* data, size_t size) {
+    while (Held.size() - At < size) {
+      Held.erase(0, At);
+      At = 0;
+      char chunk[65536];
+      DWORD n = 0;
+      if (!ReadFile(From, chunk, sizeof chunk, &n, nullptr) || n == 0) return false;
+      Held.append(chunk, n);
+    }
+    std::memcpy(data, Held.data() + At, size);
+    At += size;
+    return true;
+  }
+};
 
 void SendChange(const NameChange& change) {
   std::string text = batch_lines::ChangeLine(currentLabel, change);
@@ -118,10 +137,15 @@ BOOL WINAPI StopOnControl(DWORD event) {
   return TRUE;
 }
 
-// A file's identity: the same for every name and link of one file.
+// A file's identity: the same for every name and link of one file. Its volume's serial
+// is asked for only when another file has the same index (under wine each such question
+// goes through the mount manager, most of the time the batch spends on a file before
+// its run); Path is where to ask.
 struct Identity {
-  DWORD Volume = 0, High = 0, Low = 0;
-  bool operator==(const Identity& o) const { return Volume == o.Volume && High == o.High && Low == o.Low; }
+  std::wstring Path;
+  uint64_t Index = 0;
+  uint64_t Volume = 0;
+  bool VolumeKnown = false;
 };
 
 bool IdentityOf(const std::wstring& path, Identity& id, std::string& why) {
@@ -131,21 +155,55 @@ bool IdentityOf(const std::wstring& path, Identity& id, std::string& why) {
     why = WindowsErrorText(GetLastError());
     return false;
   }
-  BY_HANDLE_FILE_INFORMATION info;
+  winfolder::FileStamp stamp;
   bool disk = GetFileType(h) == FILE_TYPE_DISK;
-  bool known = disk && GetFileInformationByHandle(h, &info);
+  bool known = disk && winfolder::QuickStampOfHandle(h, 0, stamp);
+  DWORD error = GetLastError();
   CloseHandle(h);
   if (!disk) {
     why = "not a regular file";
     return false;
   }
   if (!known) {
-    why = WindowsErrorText(GetLastError());
+    why = WindowsErrorText(error);
     return false;
   }
-  id.Volume = info.dwVolumeSerialNumber;
-  id.High = info.nFileIndexHigh;
-  id.Low = info.nFileIndexLow;
+  id = Identity{path, stamp.Index, 0, false};
+  return true;
+}
+
+void LearnVolume(Identity& id) {
+  winfolder::FileStamp stamp;
+  if (id.VolumeKnown || !winfolder::StampOf(id.Path, stamp) || stamp.Index != id.Index) return;
+  id.Volume = stamp.Volume;
+  id.VolumeKnown = true;
+}
+
+// One file under two names. A volume that cannot be told counts as the same: a file
+// converted twice loses initials, one left out is only not converted.
+bool SameFile(Identity& a, Identity& b) {
+  if (a.Index != b.Index) return false;
+  LearnVolume(a);
+  LearnVolume(b);
+  return !a.VolumeKnown || !b.VolumeKnown || a.Volume == b.Volume;
+}
+
+// A file as the batch finds it before any run: its identity, and whether it holds what a
+// kept conversion wrote (its line then), from one open of it.
+bool LookAt(const std::wstring& path, const std::string& label, bool dry, Identity& id, std::string& line,
+            std::string& why) {
+  line.clear();
+  std::string bytes;
+  uint8_t sum[32];
+  winfolder::FileStamp stamp;
+  if (!ConversionsToCompare() || !winfolder::ReadWholeFile(path, bytes, sum, stamp, false))
+    return IdentityOf(path, id, why);
+  id = Identity{path, stamp.Index, 0, false};
+  if (MayBeConvertedBefore(stamp, sum)) {
+    LearnVolume(id);
+    stamp.Volume = id.Volume;
+    if (id.VolumeKnown) line = ConvertedBeforeLine(label, stamp, sum, dry);
+  }
   return true;
 }
 
@@ -206,11 +264,11 @@ void PutString(std::string& out, const void* data, size_t bytes) {
   out.append(static_cast<const char*>(data), bytes);
 }
 
-bool GetString(HANDLE h, std::string& bytes) {
+bool GetString(PipeReader& from, std::string& bytes) {
   uint32_t n = 0;
-  if (!ReadAll(h, &n, 4) || n > (1u << 20)) return false;
+  if (!from.Take(&n, 4) || n > (1u << 20)) return false;
   bytes.assign(n, '\0');
-  return n == 0 || ReadAll(h, bytes.data(), n);
+  return n == 0 || from.Take(bytes.data(), n);
 }
 
 std::wstring WideOf(const std::string& bytes) {
@@ -305,9 +363,10 @@ struct Batch {
     bool begun = false, progressed = false;
     Message begin{};
     Message m;
-    while (ReadAll(reportRead, &m, sizeof m)) {
+    PipeReader reports{reportRead};
+    while (reports.Take(&m, sizeof m)) {
       std::string text(m.TextLength, '\0');
-      if (m.TextLength > 0 && !ReadAll(reportRead, text.data(), text.size())) break;
+      if (m.TextLength > 0 && !reports.Take(text.data(), text.size())) break;
       if (m.Index >= Jobs.size()) break;
       if (m.What == Kind::Begin) {
         SayRefusedUpTo(m.Index);
@@ -447,7 +506,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     job.Label = file.Label;
     std::wstring full = FullPath(file.Path);
     DWORD attributes = GetFileAttributesW(full.c_str());
-    std::string refusal;
+    std::string refusal, before;
     Identity id;
     size_t last = full.find_last_of(L"\\/");
     if (last != std::wstring::npos && winfolder::ForeignLinkOnPath(full.substr(0, last))) {
@@ -457,11 +516,11 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
     } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       refusal = "a folder, not a roster file";
     } else {
-      IdentityOf(full, id, refusal);
+      LookAt(full, file.Label, dry, id, before, refusal);
     }
     const Seen* same = nullptr;
-    for (const Seen& s : seen)
-      if (refusal.empty() && s.Id == id) same = &s;
+    for (Seen& s : seen)
+      if (refusal.empty() && same == nullptr && SameFile(s.Id, id)) same = &s;
     if (!refusal.empty()) {
       job.Line = batch_lines::RefusedLine(file.Label, refusal);
     } else if (same != nullptr) {
@@ -477,7 +536,7 @@ int ConvertNamedFiles(const std::vector<NamedFile>& files, bool dry) {
         job.Line = batch_lines::OutcomeLine(file.Label, error != 0 ? error : batch_lines::kNoDosName, 0, dry);
       job.Folder = folder + L"\\";
       job.Host = job.Folder + host;
-      if (job.Line.empty()) job.Line = ConvertedBeforeLine(file.Label, job.Host, dry);
+      if (job.Line.empty()) job.Line = before;
     }
     jobs.push_back(job);
   }
@@ -520,17 +579,17 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
     }
     job.Label = batch_lines::Label(job.Dos, entry.HostUtf8);
     Identity id;
-    std::string unused;
-    if (!IdentityOf(job.Host, id, unused)) continue;
+    std::string before, unused;
+    if (!LookAt(job.Host, job.Label, dry, id, before, unused)) continue;
     const Seen* same = nullptr;
-    for (const Seen& s : seen)
-      if (s.Id == id) same = &s;
+    for (Seen& s : seen)
+      if (same == nullptr && SameFile(s.Id, id)) same = &s;
     if (same != nullptr) {
       job.Line = batch_lines::SkippedLine(job.Label, same->Label);
       job.Counts = false;
     } else {
       seen.push_back({id, job.Label});
-      job.Line = ConvertedBeforeLine(job.Label, job.Host, dry);
+      job.Line = before;
     }
   }
   return RunBatch(jobs, dry);
@@ -543,6 +602,7 @@ int RunForFiles(int argc, wchar_t** argv) {
   bool dry = std::wcscmp(argv[4], L"1") == 0;
   windows::SetDryRun(dry);
   winfolder::KeepHistory = !dry;
+  winfolder::ListEachFolderOnce(true);
   SetConsoleCtrlHandler(AbandonOnControl, TRUE);
   struct Given {
     uint32_t Index;
@@ -550,12 +610,13 @@ int RunForFiles(int argc, wchar_t** argv) {
     std::string Dos, Label;
   };
   std::vector<Given> given;
+  PipeReader jobs{jobsFrom};
   for (;;) {
     Given g;
     std::string folder, host;
-    if (!ReadAll(jobsFrom, &g.Index, 4)) break;
-    if (!GetString(jobsFrom, folder) || !GetString(jobsFrom, g.Dos) || !GetString(jobsFrom, g.Label) ||
-        !GetString(jobsFrom, host))
+    if (!jobs.Take(&g.Index, 4)) break;
+    if (!GetString(jobs, folder) || !GetString(jobs, g.Dos) || !GetString(jobs, g.Label) ||
+        !GetString(jobs, host))
       return 2;
     g.Folder = WideOf(folder);
     g.Host = WideOf(host);

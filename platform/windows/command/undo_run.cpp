@@ -179,9 +179,10 @@ int ListHistory(const std::vector<NamedFile>& files) {
   return 0;
 }
 
-std::string ConvertedBeforeLine(const std::string& label, const std::wstring& path, bool dry) {
-  if (ConvertAgain || path.empty()) return "";
-  // Read once for the whole batch: it changes only by the batch's own conversions.
+namespace {
+
+// Read once for the whole batch: it changes only by the batch's own conversions.
+const std::vector<HistoryEntry>& KeptConversions() {
   static bool read = false;
   static std::vector<HistoryEntry> entries;
   if (!read) {
@@ -190,13 +191,22 @@ std::string ConvertedBeforeLine(const std::string& label, const std::wstring& pa
     std::wstring folder = winfolder::HistoryFolder(false, why);
     if (!folder.empty()) entries = winfolder::ReadHistory(folder);
   }
-  std::string bytes;
-  uint8_t sum[32];
-  winfolder::FileStamp stamp;
+  return entries;
+}
+
+}  // namespace
+
+bool ConversionsToCompare() { return !ConvertAgain && !KeptConversions().empty(); }
+
+bool MayBeConvertedBefore(const winfolder::FileStamp& stamp, const uint8_t (&sum)[32]) {
   HistoryEntry found;
-  if (entries.empty() || !winfolder::ReadWholeFile(path, bytes, sum, stamp) ||
-      !winfolder::ConversionThatWrote(entries, stamp, sum, found))
-    return "";
+  return ConversionsToCompare() && winfolder::ConversionThatWrote(KeptConversions(), stamp, sum, found, true);
+}
+
+std::string ConvertedBeforeLine(const std::string& label, const winfolder::FileStamp& stamp,
+                                const uint8_t (&sum)[32], bool dry) {
+  HistoryEntry found;
+  if (!ConversionsToCompare() || !winfolder::ConversionThatWrote(KeptConversions(), stamp, sum, found)) return "";
   return history_lines::AlreadyConvertedLine(label, winfolder::ConversionTime(found.Head), dry);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/windows/folder/dos_paths.h"
 #include "platform/windows/folder/file_handles.h"
 #include "platform/windows/folder/link_trust.h"
+#include "platform/windows/folder/quick_stamp.h"
 #include "platform/windows/folder/replacement.h"
 
 namespace winfolder {
@@ -22,9 +23,26 @@ namespace {
 HandleTable<HANDLE> handles;  // the Win32 handles of the program's files
 
 // The file last opened for reading, as it was then: creating that file anew after
-// another program changed it would write over bytes the caller never read.
+// another program changed it would write over bytes the caller never read. Its volume
+// is not asked for (0): it is compared only with stamps taken the same way.
 bool lastReadValid = false;
 FileStamp lastRead;
+
+// The bytes read through the file last opened for reading only, and those written to the
+// rewrite last created: its history entry keeps both. Held up to what the history keeps.
+constexpr size_t kCaptureMax = 64u << 20;
+struct Capture {
+  HANDLE Os = nullptr;  // the handle still adding to it
+  int Replacement = -1;
+  bool Whole = false;
+  std::string Bytes;
+  uint64_t TemporaryIndex = 0;
+  void Add(const char* p, size_t n) {
+    if (Bytes.size() + n > kCaptureMax) Whole = false;
+    if (Whole) Bytes.append(p, n);
+  }
+} readBytes, writtenBytes;
+const Capture* finishing = nullptr;
 
 uint16_t Adopt(HandleUse use, HANDLE file, uint8_t access, int replacement, uint16_t& handle) {
   handle = handles.Adopt(use, file, access, replacement);
@@ -44,9 +62,20 @@ void CloseAllHandles() {
   }
   handles.Reset();
   lastReadValid = false;
+  readBytes = Capture();
+  writtenBytes = Capture();
 }
 
 int OpenFileHandles() { return handles.OpenFiles(); }
+
+bool BytesOfRewriteBeingFinished(RewriteBytes& bytes) {
+  if (finishing == nullptr || !finishing->Whole || !readBytes.Whole || !lastReadValid) return false;
+  bytes.Before = &readBytes.Bytes;
+  bytes.Read = lastRead;
+  bytes.After = &finishing->Bytes;
+  bytes.TemporaryIndex = finishing->TemporaryIndex;
+  return true;
+}
 
 }  // namespace winfolder
 
@@ -73,7 +102,12 @@ uint16_t machine::OpenFile(const char* path, uint8_t access, uint16_t& handle) {
   HANDLE f = CreateFileW(host.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return LastDosError();
-  if (access != 1) lastReadValid = StampOfHandle(f, lastRead);
+  if (access != 1) {
+    lastReadValid = QuickStampOfHandle(f, 0, lastRead);
+    readBytes = Capture();
+    readBytes.Os = f;
+    readBytes.Whole = access == 0;  // a file also written through this handle is not as read
+  }
   return Adopt(kHandleFile, f, access, -1, handle);
 }
 
@@ -98,12 +132,18 @@ uint16_t machine::CreateFile(const char* path, uint16_t attribute, uint16_t& han
       return kAccessDenied;
     if (!PlayBackJournal(host)) return kSharingViolation;
     FileStamp now;
-    if (lastReadValid && StampOf(host, now) && SameFile(now, lastRead) && !SameStamp(now, lastRead))
+    if (lastReadValid && QuickStampOf(host, 0, now) && SameFile(now, lastRead) && !SameStamp(now, lastRead))
       return kAccessDenied;  // changed by another program after it was read: it stays as that program left it
   }
   int index;
   HANDLE f;
   if (uint16_t e = BeginReplacement(host, exists, attribute, index, f)) return e;
+  writtenBytes = Capture();
+  writtenBytes.Os = f;
+  writtenBytes.Replacement = index;
+  FileStamp temporary;
+  writtenBytes.Whole = QuickStampOfHandle(f, 0, temporary);
+  writtenBytes.TemporaryIndex = temporary.Index;
   return Adopt(kHandleReplacement, f, 2, index, handle);
 }
 
@@ -114,10 +154,15 @@ uint16_t machine::ReadFile(uint16_t handle, void* buffer, uint16_t count, uint16
   if (!h) return kInvalidHandle;
   if (h->Access == 1) return kAccessDenied;
   char* p = static_cast<char*>(buffer);
+  bool capturing = h->OsFile == readBytes.Os;
   while (done < count) {
     DWORD n = 0;
-    if (!::ReadFile(h->OsFile, p + done, count - done, &n, nullptr)) return LastDosError();
+    if (!::ReadFile(h->OsFile, p + done, count - done, &n, nullptr)) {
+      if (capturing) readBytes.Whole = false;
+      return LastDosError();
+    }
     if (n == 0) break;
+    if (capturing) readBytes.Add(p + done, n);
     done = static_cast<uint16_t>(done + n);
   }
   return 0;
@@ -135,23 +180,27 @@ uint16_t machine::WriteFile(uint16_t handle, const void* buffer, uint16_t count,
   if (h->Access == 0) return kAccessDenied;
   h->Written = true;
   bool replacing = h->Use == kHandleReplacement;
+  Capture* capture = replacing && h->OsFile == writtenBytes.Os ? &writtenBytes : nullptr;
   if (count == 0) {
     // DOS cuts (or extends) the file at the current position on a write of nothing.
     if ((replacing && InjectedFailure()) || !SetEndOfFile(h->OsFile)) {
       uint16_t error = LastDosError();
       if (replacing) NoteWriteFailure(h->Replacement, error);
+      if (capture) capture->Whole = false;
       return error;
     }
-    return 0;
+    return 0;  // written in order from the start: the end is already here
   }
   const char* p = static_cast<const char*>(buffer);
   while (done < count) {
     DWORD n = 0;
     bool ok = !(replacing && InjectedFailure()) && ::WriteFile(h->OsFile, p + done, count - done, &n, nullptr);
     if (ok && n > 0) {
+      if (capture) capture->Add(p + done, n);
       done = static_cast<uint16_t>(done + n);
       continue;
     }
+    if (capture) capture->Whole = false;
     DWORD e = ok ? ERROR_DISK_FULL : GetLastError();
     uint16_t error = IsDiskFull(e) ? kDiskFull : DosErrorFromWindows(e);
     if (replacing) NoteWriteFailure(h->Replacement, error);
@@ -166,7 +215,14 @@ uint16_t machine::CloseFile(uint16_t handle) {
   OpenHandle<HANDLE>* h = handles.Find(handle);
   if (!h) return kInvalidHandle;
   OpenHandle<HANDLE> closing = handles.Release(*h);
-  if (closing.Use == kHandleReplacement) return FinishReplacement(closing.Replacement);
+  if (closing.OsFile == readBytes.Os) readBytes.Os = nullptr;  // whole or not, it is all there is
+  if (closing.Use == kHandleReplacement) {
+    writtenBytes.Os = nullptr;
+    finishing = closing.Replacement == writtenBytes.Replacement ? &writtenBytes : nullptr;
+    uint16_t error = FinishReplacement(closing.Replacement);
+    finishing = nullptr;
+    return error;
+  }
   return CloseHandle(closing.OsFile) ? 0 : LastDosError();
 }
 

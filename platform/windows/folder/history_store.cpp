@@ -8,8 +8,10 @@
 #include <cwchar>
 
 #include "platform/shared/sha256.h"
+#include "platform/windows/folder/file_handles.h"
 #include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
+#include "platform/windows/folder/quick_stamp.h"
 #include "platform/windows/folder/state_folder.h"
 
 namespace winfolder {
@@ -27,6 +29,9 @@ constexpr uint64_t kTicksTo1970 = 116444736000000000ull;
 struct Keeping {
   bool Active = false;
   std::wstring Folder, Entry;  // Entry: set once it is written
+  uint64_t EntrySize = 0;
+  uint64_t Volume = 0;  // the file's, which the new file shares: it takes the old one's place in its folder
+  FileStamp Placeholder;  // the identity the entry holds until the file is final
   std::string NotKept;
   bool Repeated = false;
   std::string RepeatedWhen;
@@ -78,15 +83,25 @@ bool WriteEntry(const std::wstring& folder, const std::string& head, const std::
   return true;
 }
 
-// Oldest first out, beyond the bound.
-void DropBeyondBound(const std::wstring& folder) {
-  std::vector<std::pair<std::wstring, uint64_t>> entries;
+// The entries of the history folder as this run knows them: listed at its first
+// conversion, then kept up to date with its own, so that a batch lists the folder once
+// and not once per file. An entry another run removed meanwhile is simply not there to
+// remove; one it added is bounded by that run.
+struct KnownEntries {
+  std::wstring Folder;
+  std::vector<std::pair<std::wstring, uint64_t>> Entries;  // name, size
+} known;
+
+void ListEntries(const std::wstring& folder) {
+  known.Folder = folder;
+  known.Entries.clear();
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((folder + L"\\*" + kSuffix).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
     if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    entries.push_back({found.cFileName, (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
+    known.Entries.push_back(
+        {found.cFileName, (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow});
   } while (FindNextFileW(h, &found));
   FindClose(h);
   // Parts a stopped run left: a live run holds its part open to no one else.
@@ -101,11 +116,23 @@ void DropBeyondBound(const std::wstring& folder) {
     } while (FindNextFileW(h, &found));
     FindClose(h);
   }
+}
+
+// Oldest first out, beyond the bound, once the entry just written is in.
+void DropBeyondBound(const std::wstring& folder, const std::wstring& written, uint64_t size) {
+  if (known.Folder != folder) {
+    ListEntries(folder);  // the entry just written among them
+  } else {
+    std::wstring name = written.substr(written.find_last_of(L'\\') + 1);
+    known.Entries.push_back({name, size});
+  }
+  auto& entries = known.Entries;
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::vector<uint64_t> sizes;
   for (const auto& e : entries) sizes.push_back(e.second);
   size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
   for (size_t i = stay; i < entries.size(); ++i) DeleteFileW((folder + L"\\" + entries[i].first).c_str());
+  entries.resize(stay);
 }
 
 void Forget() { keeping = Keeping(); }
@@ -114,12 +141,12 @@ void Forget() { keeping = Keeping(); }
 
 std::wstring HistoryFolder(bool make, std::string& why) { return StateFolderPart(L"history", make, why); }
 
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp) {
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp, bool volume) {
   bytes.clear();
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
-  bool ok = GetFileType(f) == FILE_TYPE_DISK && StampOfHandle(f, stamp);
+  bool ok = GetFileType(f) == FILE_TYPE_DISK && (volume ? StampOfHandle(f, stamp) : QuickStampOfHandle(f, 0, stamp));
   static char chunk[65536];
   while (ok) {
     DWORD n = 0;
@@ -171,14 +198,18 @@ bool OldBytesOf(const std::wstring& folder, const HistoryEntry& entry, std::stri
 }
 
 bool RemoveHistoryEntry(const std::wstring& folder, const HistoryEntry& entry) {
+  if (folder == known.Folder)
+    known.Entries.erase(std::remove_if(known.Entries.begin(), known.Entries.end(),
+                                       [&entry](const auto& e) { return e.first == entry.FileName; }),
+                        known.Entries.end());
   return DeleteFileW((folder + L"\\" + entry.FileName).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const FileStamp& stamp, const uint8_t (&sum)[32],
-                         HistoryEntry& found) {
+                         HistoryEntry& found, bool anyVolume) {
   for (const HistoryEntry& e : entries) {
     const history::EntryHead& h = e.Head;
-    if (h.Device != stamp.Volume || h.Inode != stamp.Index) continue;
+    if ((!anyVolume && h.Device != stamp.Volume) || h.Inode != stamp.Index) continue;
     if (h.ModifiedNs != 0 && static_cast<uint64_t>(h.ModifiedNs) != stamp.LastWrite * 100) continue;
     if (h.NewSize != stamp.Size || std::memcmp(h.NewSum, sum, 32) != 0) continue;
     found = e;
@@ -206,11 +237,22 @@ void HistoryBeforeReplacing(const std::wstring& target, const FileStamp& old, co
   history::EntryHead head;
   std::string before, after;
   FileStamp now, temp;
-  if (!ReadWholeFile(target, before, head.OldSum, now) || !SameStamp(now, old) ||
-      !ReadWholeFile(temporary, after, head.NewSum, temp)) {
+  // The bytes the rewrite itself read and wrote, when they are those of this file as it
+  // is now (the replacement has just found it unchanged since it began); else both read.
+  RewriteBytes known;
+  if (BytesOfRewriteBeingFinished(known) && SameButVolume(known.Read, old) && known.Before->size() == old.Size) {
+    before = *known.Before;
+    after = *known.After;
+    Sha256Of(before.data(), before.size(), head.OldSum);
+    Sha256Of(after.data(), after.size(), head.NewSum);
+    temp.Volume = old.Volume;  // made in the file's own folder
+    temp.Index = known.TemporaryIndex;
+  } else if (!ReadWholeFile(target, before, head.OldSum, now) || !SameStamp(now, old) ||
+             !ReadWholeFile(temporary, after, head.NewSum, temp)) {
     keeping.NotKept = "its bytes from before could not be read";
     return;
   }
+  keeping.Volume = old.Volume;
   std::string why;
   keeping.Folder = HistoryFolder(true, why);
   if (keeping.Folder.empty()) {
@@ -226,13 +268,15 @@ void HistoryBeforeReplacing(const std::wstring& target, const FileStamp& old, co
   head.Time = static_cast<int64_t>((Now() - kTicksTo1970) / 10000000ull);
   head.Device = temp.Volume;  // set again once the file is final
   head.Inode = temp.Index;
+  keeping.Placeholder = temp;
   head.ModifiedNs = 0;
   head.OldSize = before.size();
   head.NewSize = after.size();
   head.Fields = history::FieldsChanged(before, after);
   head.Path = ToUtf8(target);
-  if (!WriteEntry(keeping.Folder, history::EncodeHead(head), before, keeping.Entry))
-    keeping.NotKept = ErrorWhy(GetLastError());
+  std::string encoded = history::EncodeHead(head);
+  keeping.EntrySize = encoded.size() + before.size();
+  if (!WriteEntry(keeping.Folder, encoded, before, keeping.Entry)) keeping.NotKept = ErrorWhy(GetLastError());
 }
 
 void HistoryAfterReplacing(bool replaced, const std::wstring& target) {
@@ -243,7 +287,7 @@ void HistoryAfterReplacing(bool replaced, const std::wstring& target) {
     return;
   }
   FileStamp now;
-  if (!keeping.Entry.empty() && StampOf(target, now)) {
+  if (!keeping.Entry.empty() && QuickStampOf(target, keeping.Volume, now)) {
     // The file as it now is: a rewrite in place kept its identity, a replacement may not.
     std::string identity = history::EncodeIdentity(now.Volume, now.Index, static_cast<int64_t>(now.LastWrite * 100));
     HANDLE f = CreateFileW(keeping.Entry.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -251,12 +295,16 @@ void HistoryAfterReplacing(bool replaced, const std::wstring& target) {
     LARGE_INTEGER at;
     at.QuadPart = static_cast<LONGLONG>(history::kIdentityAt);
     if (f != INVALID_HANDLE_VALUE) {
-      if (SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && WriteAll(f, identity.data(), identity.size()))
+      // Flushed only when the entry named another file until now (a rewrite in place keeps
+      // the old identity): a replaced file is the temporary one, which the entry already
+      // names, and its time only makes a later match stricter.
+      bool named = SameFile(now, keeping.Placeholder);
+      if (SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && WriteAll(f, identity.data(), identity.size()) && !named)
         FlushFileBuffers(f);
       CloseHandle(f);
     }
   }
-  if (!keeping.Entry.empty()) DropBeyondBound(keeping.Folder);
+  if (!keeping.Entry.empty()) DropBeyondBound(keeping.Folder, keeping.Entry, keeping.EntrySize);
   lastNotKept = keeping.NotKept;
   if (TellHistoryInNotes) {
     std::string path = ShownPath(target);

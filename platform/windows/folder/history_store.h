@@ -41,13 +41,15 @@ bool OldBytesOf(const std::wstring& folder, const HistoryEntry& entry, std::stri
 
 bool RemoveHistoryEntry(const std::wstring& folder, const HistoryEntry& entry);
 
-// The file's bytes, their checksum and its stamp; false when it cannot be read whole.
-bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp);
+// The file's bytes, their checksum and its stamp (without volume: its volume 0, see
+// quick_stamp.h); false when it cannot be read whole.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, uint8_t (&sum)[32], FileStamp& stamp,
+                   bool volume = true);
 
 // The newest entry whose conversion wrote exactly this file: the same identity and last
-// write, holding exactly the bytes it wrote.
+// write, holding exactly the bytes it wrote. anyVolume: on whatever volume.
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const FileStamp& stamp, const uint8_t (&sum)[32],
-                         HistoryEntry& found);
+                         HistoryEntry& found, bool anyVolume = false);
 
 // "2026-12-21 14:02", local time.
 std::string ConversionTime(const history::EntryHead& head);

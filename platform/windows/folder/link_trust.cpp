@@ -77,22 +77,62 @@ bool OwnerTrusted(const std::wstring& host) {
   return trusted;
 }
 
-}  // namespace
+// Folders that files were written in, each held open without sharing delete, with its
+// final path read from that handle: while held, neither it nor a folder above it can
+// be renamed or removed, so its path still leads to it and the final path stays true.
+struct HeldFolder {
+  std::wstring Path, Final;
+  HANDLE Handle = INVALID_HANDLE_VALUE;
+};
+constexpr size_t kHeldFolders = 4;
+std::vector<HeldFolder> held;
 
-bool FinalPath(const std::wstring& host, std::wstring& final) {
-  HANDLE h = CreateFileW(host.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+bool FinalPathOfHandle(HANDLE h, std::wstring& final) {
   std::vector<wchar_t> path(MAX_PATH + 1);
   DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   if (n >= path.size()) {
     path.resize(n + 1);
     n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
   }
-  CloseHandle(h);
   if (n == 0 || n >= path.size()) return false;
   final = PlainForm(std::wstring(path.data(), n));
   while (final.size() > 3 && final.back() == L'\\') final.pop_back();
   return true;
+}
+
+// The final path of the folder of files about to be written, once per folder held.
+bool FolderFinalPath(const std::wstring& folder, std::wstring& final) {
+  for (const HeldFolder& f : held)
+    if (f.Path == folder) {
+      final = f.Final;
+      return true;
+    }
+  HeldFolder f;
+  f.Path = folder;
+  f.Handle = CreateFileW((folder + L"\\").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (f.Handle == INVALID_HANDLE_VALUE) return FinalPath(folder + L"\\", final);  // in use: asked each time
+  if (!FinalPathOfHandle(f.Handle, f.Final)) {
+    CloseHandle(f.Handle);
+    return false;
+  }
+  final = f.Final;
+  if (held.size() == kHeldFolders) {
+    CloseHandle(held.front().Handle);
+    held.erase(held.begin());
+  }
+  held.push_back(f);
+  return true;
+}
+
+}  // namespace
+
+bool FinalPath(const std::wstring& host, std::wstring& final) {
+  HANDLE h = CreateFileW(host.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool found = FinalPathOfHandle(h, final);
+  CloseHandle(h);
+  return found;
 }
 
 bool InsideDrive(const std::wstring& final) {
@@ -107,7 +147,7 @@ uint16_t ResolveForWrite(const std::wstring& host, std::wstring& target) {
   refusal[0] = '\0';
   std::wstring file, folder;
   // What cannot be opened is no link this check must stop; the write will tell.
-  if (!FinalPath(host, file) || !FinalPath(FolderPart(host) + L"\\", folder)) {
+  if (!FinalPath(host, file) || !FolderFinalPath(FolderPart(host), folder)) {
     target = host;
     return 0;
   }
@@ -154,6 +194,11 @@ bool ForeignFolderLink(const std::wstring& host) {
     return false;
   Note("nameconv: " + Shown(host) + " is a symbolic link made by another user; it is neither listed nor entered");
   return true;
+}
+
+void LetGoOfFolders() {
+  for (const HeldFolder& f : held) CloseHandle(f.Handle);
+  held.clear();
 }
 
 const char* LinkRefusal() { return refusal; }

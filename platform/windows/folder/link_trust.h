@@ -15,7 +15,8 @@ bool FinalPath(const std::wstring& host, std::wstring& final);
 bool InsideDrive(const std::wstring& final);
 
 // For an existing file about to be written: the file to write (the link's target for a
-// link, so that the link stays one). A link that belongs to neither the user nor the
+// link, so that the link stays one). Its folder is held open from then on, so that its
+// final path is read once. A link that belongs to neither the user nor the
 // administrators or the system, or that leads out of drive C:, gives 5 with a note
 // and its reason kept for LinkRefusal.
 uint16_t ResolveForWrite(const std::wstring& host, std::wstring& target);
@@ -31,6 +32,10 @@ bool ForeignLinkOnPath(const std::wstring& folder);
 // A folder entered on a DOS path that is a link or junction of another user's (noted
 // once); it is neither listed nor entered.
 bool ForeignFolderLink(const std::wstring& host);
+
+// Lets go of the folders that the checks of files written there hold (see
+// ResolveForWrite): when drive C: changes.
+void LetGoOfFolders();
 
 // Why the last write was refused for a link, for the outcome line; "" when none was.
 const char* LinkRefusal();

@@ -23,6 +23,7 @@ constexpr unsigned kEntriesBetweenLongWork = 256;
 
 std::map<std::wstring, std::shared_ptr<const Listing>> listings;
 uint32_t generations = 0;
+bool eachOnce = false;
 
 }  // namespace
 
@@ -107,7 +108,7 @@ int FindDosName(const Listing& listing, const folder::DosName& dos) {
 }
 
 uint16_t ListingOf(const std::wstring& folder, bool fresh, std::shared_ptr<const Listing>& listing) {
-  if (!fresh) {
+  if (!fresh || eachOnce) {
     auto it = listings.find(folder);
     if (it != listings.end()) {
       listing = it->second;
@@ -150,5 +151,7 @@ uint16_t ListingOf(const std::wstring& folder, bool fresh, std::shared_ptr<const
 }
 
 void ForgetListings() { listings.clear(); }
+
+void ListEachFolderOnce(bool once) { eachOnce = once; }
 
 }  // namespace winfolder

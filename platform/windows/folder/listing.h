@@ -44,6 +44,10 @@ uint16_t ListingOf(const std::wstring& folder, bool fresh, std::shared_ptr<const
 // Forgets every listing (start-up, tests).
 void ForgetListings();
 
+// With once set, a listing read before serves even where a fresh one is asked for: in
+// a batch, whose files were all named before it began, no file lists its folder again.
+void ListEachFolderOnce(bool once);
+
 // UTF-16 and UTF-8 of names (an unpaired surrogate becomes U+FFFD).
 std::string ToUtf8(const std::wstring& wide);
 std::wstring ToWide(const char* utf8, size_t length);

@@ -6,11 +6,13 @@
 #include "platform/windows/folder/dos_paths.h"
 #include "platform/windows/folder/file_handles.h"
 #include "platform/windows/folder/heap_budget.h"
+#include "platform/windows/folder/link_trust.h"
 #include "platform/windows/folder/listing.h"
 #include "platform/windows/windows_backend.h"
 
 bool windows::StartFolder(const wchar_t* folder) {
   winfolder::CloseAllHandles();
+  winfolder::LetGoOfFolders();
   winfolder::ForgetListings();
   winfolder::Root.clear();
   wchar_t full[32768];

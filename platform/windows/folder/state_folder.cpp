@@ -100,6 +100,20 @@ bool OnlyTheUserWrites(const std::wstring& folder, std::string& why) {
   return ok;
 }
 
+namespace {
+
+// Parts found usable, each held open (with the state folder) without sharing delete:
+// while the run lasts neither can be renamed or removed, so the path stays the folder
+// that was checked, and a batch checks it once, not once per file.
+std::vector<std::wstring> usable;
+
+HANDLE Pin(const std::wstring& folder) {
+  return CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+}  // namespace
+
 std::wstring StateFolderPart(const wchar_t* part, bool make, std::string& why) {
   std::wstring base = LocalAppData();
   if (base.empty()) {
@@ -107,17 +121,29 @@ std::wstring StateFolderPart(const wchar_t* part, bool make, std::string& why) {
     return L"";
   }
   std::wstring state = base + L"\\nameconv", folder = state + L"\\" + part;
+  for (const std::wstring& u : usable)
+    if (u == folder) return folder;
+  std::vector<HANDLE> pins;
+  auto fail = [&pins]() {
+    for (HANDLE h : pins) CloseHandle(h);
+    return std::wstring();
+  };
   for (const std::wstring& f : {state, folder}) {
     if (make && GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES && !MakeFolder(f)) {
       why = ToUtf8(f) + " cannot be made";
-      return L"";
+      return fail();
     }
     if (GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES) {
       why = "there is no state folder (" + ToUtf8(f) + ")";
-      return L"";
+      return fail();
     }
-    if (!OnlyTheUserWrites(f, why)) return L"";
+    // Held before it is checked: what is checked is then what stays.
+    HANDLE pin = Pin(f);
+    if (pin != INVALID_HANDLE_VALUE) pins.push_back(pin);
+    if (!OnlyTheUserWrites(f, why)) return fail();
   }
+  if (pins.size() == 2) usable.push_back(folder);  // held until the run ends
+  else fail();
   return folder;
 }
 
