@@ -10,6 +10,7 @@
 // checksum of the bytes before) the parent finds in memory the two share.
 #include "platform/host/batch_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -582,9 +583,11 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     size_t slash = job.Path.find_last_of('/');
     job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
     job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
-    int fd = open(job.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
-    if (fd >= 0) close(fd);
+    if (MayBeConvertedBefore(st, ConvertAgain)) {
+      int fd = open(job.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+      if (fd >= 0) close(fd);
+    }
     jobs.push_back(job);
   }
   return RunBatch(jobs, dry);
@@ -613,28 +616,36 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   // The name on the disk beside an alias, and a file listed under two names (hard links,
   // or a link to another roster of the folder) converted once.
   FirstNames seen;
-  // The host names from the listing just made, not a path walk per file.
-  std::unordered_map<std::string, std::string> hostOf;
+  // The host names from the listing just made, not a path walk per file, and the kind
+  // of each as the listing read it: a name listed as a regular file is no link.
+  struct Listed {
+    std::string Host;
+    unsigned char Kind;
+  };
+  std::unordered_map<std::string, Listed> hostOf;
   folder::FolderView* view = nullptr;
   if (folder::ViewOfFolder(folder::RootFd, false, view) == 0) {
     for (uint32_t i = 0; i < view->Names.Count; ++i) {
       const folder::NameEntry& e = view->Names.Entries[i];
-      hostOf.emplace(e.Dos.Chars, folder::HostName(view->Names, e));
+      hostOf.emplace(e.Dos.Chars, Listed{folder::HostName(view->Names, e), e.Kind});
     }
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
     Job& job = jobs[i];
     auto found = hostOf.find(job.Dos);
     if (found == hostOf.end()) continue;
-    const char* host = found->second.c_str();
+    const char* host = found->second.Host.c_str();
     struct stat st, link;
     bool known = fstatat(folder::RootFd, host, &st, 0) == 0;
-    bool viaLink = known && fstatat(folder::RootFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
-    int fd = known ? openat(folder::RootFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    bool viaLink = known && found->second.Kind != DT_REG &&
+                   fstatat(folder::RootFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
     job.Label = batch_lines::Label(job.Dos, host);
-    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
-    if (fd >= 0) close(fd);
     if (!known) continue;
+    if (MayBeConvertedBefore(st, ConvertAgain)) {
+      int fd = openat(folder::RootFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+      if (fd >= 0) close(fd);
+    }
     if (!FirstNameOfItsFile(seen, jobs, i, job.Label, st, viaLink)) {
       job.Line = batch_lines::SkippedLine(job.Label, seen[FileId{st.st_dev, st.st_ino}].Label);
       job.Counts = false;

@@ -35,6 +35,7 @@ struct Keeping {
   int HistoryFd = -1;
   int EntryFd = -1;
   char EntryName[64] = "";
+  uint64_t EntrySize = 0;
   std::string NotKept;        // why no entry could be kept
   bool Repeated = false;      // the old bytes were another conversion's
   std::string RepeatedWhen;
@@ -105,21 +106,29 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
   return ok;
 }
 
-// Oldest first out, beyond the bound; and parts that no live run holds. Sizes by the
-// names alone: an entry is the program's own file in the user's own folder.
-void DropBeyondBound(int historyFd) {
+// The entries of the history folder, newest first, as this run knows them: listed once
+// (with the parts that no live run holds removed then), and each entry this run writes
+// added, so that keeping the bound costs no listing per conversion. Another run's
+// entries written meanwhile count from the next run's listing on.
+struct KnownEntries {
+  bool Listed = false;
+  std::vector<std::pair<std::string, uint64_t>> NewestFirst;  // name, size
+} known;
+
+void ListEntries(int historyFd) {
+  known.Listed = true;
+  known.NewestFirst.clear();
   int listFd = openat(historyFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
   if (!dir) {
     if (listFd >= 0) close(listFd);
     return;
   }
-  std::vector<std::pair<std::string, uint64_t>> entries;
   while (struct dirent* d = readdir(dir)) {
     struct stat st;
     if (EndsWith(d->d_name, kSuffix)) {
       if (fstatat(historyFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        entries.push_back({d->d_name, static_cast<uint64_t>(st.st_size)});
+        known.NewestFirst.push_back({d->d_name, static_cast<uint64_t>(st.st_size)});
     } else if (EndsWith(d->d_name, kPartSuffix)) {
       int fd = openat(historyFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
@@ -128,12 +137,29 @@ void DropBeyondBound(int historyFd) {
     }
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(known.NewestFirst.begin(), known.NewestFirst.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+// Oldest first out, beyond the bound, once the entry just written (name, size) is among
+// them. Sizes by the names alone: an entry is the program's own file in the user's own
+// folder.
+void DropBeyondBound(int historyFd, const char* name, uint64_t size) {
+  if (!known.Listed) {
+    ListEntries(historyFd);  // finds the new entry too
+  } else {
+    auto& list = known.NewestFirst;
+    auto at = std::lower_bound(list.begin(), list.end(), std::string(name),
+                               [](const auto& e, const std::string& n) { return e.first > n; });
+    if (at == list.end() || at->first != name) list.insert(at, {name, size});
+  }
+  auto& list = known.NewestFirst;
   std::vector<uint64_t> sizes;
-  for (const auto& e : entries) sizes.push_back(e.second);
+  for (const auto& e : list) sizes.push_back(e.second);
   size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
-  for (size_t i = stay; i < entries.size(); ++i) unlinkat(historyFd, entries[i].first.c_str(), 0);
-  if (stay < entries.size()) fsync(historyFd);
+  for (size_t i = stay; i < list.size(); ++i) unlinkat(historyFd, list[i].first.c_str(), 0);
+  if (stay < list.size()) fsync(historyFd);
+  list.resize(stay);
 }
 
 // The history folder of this run, made when missing; looked for once.
@@ -227,13 +253,26 @@ bool ReadWholeFile(int fd, std::string& bytes, uint8_t (&sum)[32]) {
   return true;
 }
 
+namespace {
+
+bool MayHaveWritten(const history::EntryHead& h, const struct stat& st) {
+  return h.Device == static_cast<uint64_t>(st.st_dev) && h.Inode == static_cast<uint64_t>(st.st_ino) &&
+         (h.ModifiedNs == 0 || h.ModifiedNs == NsOf(st.st_mtim)) && h.NewSize == static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool AnyConversionOf(const std::vector<HistoryEntry>& entries, const struct stat& st) {
+  for (const HistoryEntry& e : entries)
+    if (MayHaveWritten(e.Head, st)) return true;
+  return false;
+}
+
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const struct stat& st, const uint8_t (&sum)[32],
                          HistoryEntry& found) {
   for (const HistoryEntry& e : entries) {
     const history::EntryHead& h = e.Head;
-    if (h.Device != static_cast<uint64_t>(st.st_dev) || h.Inode != static_cast<uint64_t>(st.st_ino)) continue;
-    if (h.ModifiedNs != 0 && h.ModifiedNs != NsOf(st.st_mtim)) continue;
-    if (h.NewSize != static_cast<uint64_t>(st.st_size) || std::memcmp(h.NewSum, sum, 32) != 0) continue;
+    if (!MayHaveWritten(h, st) || std::memcmp(h.NewSum, sum, 32) != 0) continue;
     found = e;
     return true;
   }
@@ -295,7 +334,9 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
     keeping.NotKept = "its path cannot be told";
     return;
   }
-  if (!WriteEntry(keeping.HistoryFd, history::EncodeHead(head), before, keeping.EntryName, keeping.EntryFd))
+  std::string encoded = history::EncodeHead(head);
+  keeping.EntrySize = encoded.size() + before.size();
+  if (!WriteEntry(keeping.HistoryFd, encoded, before, keeping.EntryName, keeping.EntryFd))
     keeping.NotKept = ErrnoWhy(errno);
 }
 
@@ -317,7 +358,7 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
       if (WriteAll(keeping.EntryFd, identity.data(), identity.size())) fdatasync(keeping.EntryFd);
     }
   }
-  if (keeping.EntryFd >= 0) DropBeyondBound(keeping.HistoryFd);
+  if (keeping.EntryFd >= 0) DropBeyondBound(keeping.HistoryFd, keeping.EntryName, keeping.EntrySize);
   lastNotKept = keeping.NotKept;
   if (TellHistoryInNotes) {
     std::string path = Shown(PathOf(folderFd, name));
