@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -96,7 +97,6 @@ bool startedIgnored[NSIG];
 volatile sig_atomic_t stopSignal = 0;
 volatile pid_t runningChild = -1;
 
-int reportFd = -1;
 std::string currentLabel;
 uint32_t currentIndex = 0;
 
@@ -132,22 +132,76 @@ bool Say(const std::string& line) {
   return outputError == 0;
 }
 
-// The child's messages of one file go in one write: its changes with its outcome.
-std::string unsent;
+// The child's messages go through memory the two share, a ring that the parent empties:
+// a message is whole there before the child counts it written, and stays readable
+// after the child has ended, so no message is lost or cut whatever ends the child, and
+// a file costs no write and no wake-up of the parent. The parent looks at the ring
+// every kLookEveryMs, and at once when the child ends or the ring fills; so a line
+// is out at most that long after its file.
+constexpr size_t kRingBytes = 1u << 20;
+constexpr int kLookEveryMs = 10;
+struct Ring {
+  std::atomic<uint64_t> Written;  // bytes the child has put in, ever
+  std::atomic<uint64_t> Taken;    // bytes the parent has taken out, ever
+  std::atomic<uint32_t> ChildWaits;
+  char Bytes[kRingBytes];
+};
+Ring* ring = nullptr;
+int wakeParentFd = -1;  // the child's: a byte asks the parent to look now
+int wakeChildFd = -1;   // the child's: the parent's byte says it has taken some out
+pid_t parentPid = 0;
 
-void Send(const Message& m, const std::string& text = std::string()) {
-  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
-  unsent += text;
-  if (m.What == Kind::Change && unsent.size() < kSayAtOnce) return;
-  SendAll(reportFd, unsent.data(), unsent.size());  // a parent gone: nothing left to tell
-  unsent.clear();
+// Waits until the parent has taken enough out for size more bytes; false when the
+// parent is gone.
+bool RoomFor(size_t size) {
+  while (kRingBytes - (ring->Written.load() - ring->Taken.load()) < size) {
+    ring->ChildWaits.store(1);
+    if (kRingBytes - (ring->Written.load() - ring->Taken.load()) >= size) break;
+    char b = 1;
+    if (write(wakeParentFd, &b, 1) < 0 && errno != EINTR && errno != EAGAIN) return false;
+    ssize_t n = read(wakeChildFd, &b, 1);
+    if (n == 0) return false;  // the parent's end closed: it is gone
+  }
+  ring->ChildWaits.store(0);
+  return true;
 }
 
-// The parent's end of the pipe, read in large pieces.
+void PutInRing(const void* data, size_t size, uint64_t at) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    size_t offset = static_cast<size_t>(at % kRingBytes);
+    size_t piece = std::min(size, kRingBytes - offset);
+    std::memcpy(ring->Bytes + offset, p, piece);
+    p += piece;
+    size -= piece;
+    at += piece;
+  }
+}
+
+void Send(const Message& m, const std::string& text = std::string()) {
+  size_t size = sizeof m + text.size();
+  if (size > kRingBytes || !RoomFor(size)) _exit(1);  // nobody to tell any more
+  uint64_t at = ring->Written.load();
+  PutInRing(&m, sizeof m, at);
+  PutInRing(text.data(), text.size(), at + sizeof m);
+  ring->Written.store(at + size);  // the message whole first, then counted
+  // Half full: the parent is asked to look now, before the child has to wait for it.
+  uint64_t held = at + size - ring->Taken.load();
+  if (held >= kRingBytes / 2 && held - size < kRingBytes / 2) {
+    char b = 1;
+    if (write(wakeParentFd, &b, 1) < 0) {
+    }  // a full pipe has woken it already
+  }
+}
+
+// The parent's end: what the ring holds, taken into Buffer; the pipe only wakes it and
+// tells, by its end, that the child has ended.
 struct MessageReader {
-  int Fd;
+  int Fd;        // the read end of the child's wake-up pipe
+  int WakeChild; // the write end of the pipe the child waits on when the ring is full
   std::string Buffer;
   size_t At = 0;
+  bool Ended = false;
 
   bool Ready() const {
     if (Buffer.size() - At < sizeof(Message)) return false;
@@ -156,16 +210,42 @@ struct MessageReader {
     return Buffer.size() - At - sizeof m >= m.TextLength;
   }
 
-  // The next whole message; false at the end of the pipe (a message cut short is dropped).
+  // What the ring holds now, into Buffer; true when there was any.
+  bool Take() {
+    uint64_t written = ring->Written.load(), taken = ring->Taken.load();
+    if (written == taken) return false;
+    Buffer.erase(0, At);
+    At = 0;
+    while (taken < written) {
+      size_t offset = static_cast<size_t>(taken % kRingBytes);
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(written - taken, kRingBytes - offset));
+      Buffer.append(ring->Bytes + offset, piece);
+      taken += piece;
+    }
+    ring->Taken.store(taken);
+    if (ring->ChildWaits.load() != 0) {
+      char b = 1;
+      if (write(WakeChild, &b, 1) < 0) {
+      }  // a child gone needs no wake-up
+    }
+    return true;
+  }
+
+  // The next whole message; false once the child has ended and none is left (a message
+  // the child had not counted written is not there).
   bool Next(Message& m, std::string& text) {
     while (!Ready()) {
-      Buffer.erase(0, At);
-      At = 0;
-      char chunk[65536];
-      ssize_t n = read(Fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      Buffer.append(chunk, static_cast<size_t>(n));
+      if (Take()) continue;
+      if (Ended) return false;
+      struct pollfd p = {Fd, POLLIN, 0};
+      int n = poll(&p, 1, kLookEveryMs);
+      if (n < 0 && errno != EINTR) return false;
+      if (n > 0) {
+        char chunk[256];
+        ssize_t got = read(Fd, chunk, sizeof chunk);
+        if (got == 0) Ended = true;  // after the child's last message: Take finds it
+        if (got < 0 && errno != EINTR && errno != EAGAIN) Ended = true;
+      }
     }
     std::memcpy(&m, Buffer.data() + At, sizeof m);
     text.assign(Buffer, At + sizeof m, m.TextLength);
@@ -274,11 +354,13 @@ struct ChildFolder {
 };
 
 // The child: converts the jobs from first on, until the last or until something ends it.
-[[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int fd, int startFd) {
+[[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int wakeParent, int wakeChild,
+                                 int startFd) {
   for (int sig : kStopSignals)
     if (!startedIgnored[sig]) signal(sig, AbandonAndStop);
   signal(SIGPIPE, startedIgnored[SIGPIPE] ? SIG_IGN : SIG_DFL);  // a parent gone ends it
-  reportFd = fd;
+  wakeParentFd = wakeParent;
+  wakeChildFd = wakeChild;
   // The run-time report goes to standard error: standard output is the parent's alone.
   dup2(STDERR_FILENO, STDOUT_FILENO);
   ChildFolder place;
@@ -286,6 +368,7 @@ struct ChildFolder {
   for (size_t i = first; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     if (!job.Line.empty()) continue;
+    if (getppid() != parentPid) _exit(1);  // a parent gone: nobody would tell the outcome
     currentIndex = static_cast<uint32_t>(i);
     currentLabel = job.Label;
     Message done{Kind::Done, currentIndex, 0, 0, 0, 0};
@@ -352,21 +435,38 @@ struct Batch {
 
   // One child from Next on; returns when it has ended. False when the batch must stop.
   bool RunChild(int startFd) {
-    int fds[2];
+    // fds: the child's wake-up of the parent; back: the parent's of a child that waits
+    // for room in the ring. Neither waker ever blocks on a full pipe.
+    int fds[2], back[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return RefuseNext(std::strerror(errno));
+    if (pipe2(back, O_CLOEXEC) != 0) {
+      int error = errno;
+      close(fds[0]);
+      close(fds[1]);
+      return RefuseNext(std::strerror(error));
+    }
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    fcntl(back[1], F_SETFL, O_NONBLOCK);
     folder::WriteUserNotes();  // said once, not again by the child that inherits them
     SayGathered();  // out before the new child's own words on standard error
     size_t first = Next;
     underWay->Begun.store(0);
+    ring->Written.store(0);
+    ring->Taken.store(0);
+    ring->ChildWaits.store(0);
+    parentPid = getpid();
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      ConvertInChild(Jobs, first, Dry, fds[1], startFd);
+      close(back[1]);
+      ConvertInChild(Jobs, first, Dry, fds[1], back[0], startFd);
     }
     int forkError = errno;
     close(fds[1]);
+    close(back[0]);
     if (child < 0) {
       close(fds[0]);
+      close(back[1]);
       return RefuseNext(std::strerror(forkError));
     }
     runningChild = child;
@@ -374,7 +474,7 @@ struct Batch {
     bool progressed = false;
     Message m;
     std::string text;
-    MessageReader reader{fds[0], {}};
+    MessageReader reader{fds[0], back[1], {}};
     while (true) {
       if (!reader.Ready()) SayGathered();  // all that is known is said before waiting
       if (outputError != 0) {
@@ -402,6 +502,7 @@ struct Batch {
       }
     }
     close(fds[0]);
+    close(back[1]);
     SayGathered();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -465,12 +566,13 @@ struct Batch {
 
 
 int RunBatch(const std::vector<Job>& jobs, bool dry) {
-  void* shared = mmap(nullptr, sizeof(UnderWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* shared = mmap(nullptr, sizeof(UnderWay) + sizeof(Ring), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     std::fprintf(stderr, "nameconv: %s\n", std::strerror(errno));
     return 1;
   }
   underWay = new (shared) UnderWay{};
+  ring = new (static_cast<char*>(shared) + sizeof(UnderWay)) Ring;  // mapped as zeros
   Batch batch{jobs, dry};
   int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   SetStopHandlers(NoteStop);

@@ -620,3 +620,50 @@ TEST(Batch, AKillAtAnyCallOfTheBatchLeavesEveryFileOldOrNew) {
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
 }
+
+// Lines of megabytes, for a reader that takes them slowly and for one that takes them at
+// once: each file's lines whole, in the order of the files, none lost or said twice.
+TEST(Batch, ADryRunOfManyLinesToASlowReaderSaysEveryLineInOrder) {
+  ScratchFolder dir;
+  constexpr int kFiles = 2000;
+  const char* const kNames[] = {"Fawnley, P", "Gorsett, W", "Skelby, G", "Marsk, A"};
+  std::string expected;
+  for (int f = 0; f < kFiles; ++f) {
+    char name[16];
+    std::snprintf(name, sizeof name, "94F%05d.DAT", f);
+    std::string roster;
+    for (int i = 0; i < 20; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "A%02d %04d", i, f);
+      roster += RosterLine(code, kNames[(f + i) % 4]);
+    }
+    dir.Write(name, roster + "     \r\n");
+    expected += std::string(name) + ": would be converted, 20 name fields changing (dry run: nothing written)\n";
+  }
+  ProgramRun fast = RunCommand({"--year=94", "--dry-run", "."}, dir.Path);
+  ASSERT_EQ(fast.ExitCode, 0) << fast.Err;
+  ASSERT_GT(fast.Out.size(), 2u << 20) << "enough lines to go round the child's buffer twice";
+  ProgramRun slow = RunCommandUnder({"/bin/sh", "-c", "timeout 60 \"$0\" \"$@\" | { sleep 1; cat; }"},
+                                    {"--year=94", "--dry-run", "."}, dir.Path);
+  EXPECT_EQ(slow.Err, "");
+  EXPECT_TRUE(slow.Out == fast.Out) << "the slow reader's lines differ";
+  // Each outcome line once, in file order, after that file's changes.
+  std::string outcomes;
+  std::istringstream lines(fast.Out);
+  std::string line, file;
+  int changes = 0;
+  while (std::getline(lines, line)) {
+    std::string name = line.substr(0, 12);
+    if (line.find(": would be converted") != std::string::npos) {
+      EXPECT_EQ(changes, 20) << name;
+      outcomes += line + "\n";
+      changes = 0;
+      file.clear();
+    } else {
+      EXPECT_TRUE(file.empty() || file == name) << line;
+      file = name;
+      ++changes;
+    }
+  }
+  EXPECT_TRUE(outcomes == expected) << "the outcome lines are not each file's once, in order";
+}
