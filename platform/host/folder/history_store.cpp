@@ -36,6 +36,7 @@ struct Keeping {
   int EntryFd = -1;
   char EntryName[64] = "";
   uint64_t EntrySize = 0;
+  std::string Identity;       // as the entry holds it
   std::string NotKept;        // why no entry could be kept
   bool Repeated = false;      // the old bytes were another conversion's
   std::string RepeatedWhen;
@@ -157,8 +158,9 @@ void DropBeyondBound(int historyFd, const char* name, uint64_t size) {
   std::vector<uint64_t> sizes;
   for (const auto& e : list) sizes.push_back(e.second);
   size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
+  // Not synced: an entry that a crash brings back is dropped again by the next run, and
+  // the next entry's own sync makes these removals last anyway.
   for (size_t i = stay; i < list.size(); ++i) unlinkat(historyFd, list[i].first.c_str(), 0);
-  if (stay < list.size()) fsync(historyFd);
   list.resize(stay);
 }
 
@@ -335,6 +337,7 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
     return;
   }
   std::string encoded = history::EncodeHead(head);
+  keeping.Identity = history::EncodeIdentity(head.Device, head.Inode, head.ModifiedNs);
   keeping.EntrySize = encoded.size() + before.size();
   if (!WriteEntry(keeping.HistoryFd, encoded, before, keeping.EntryName, keeping.EntryFd))
     keeping.NotKept = ErrnoWhy(errno);
@@ -354,7 +357,8 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
     std::string identity = history::EncodeIdentity(static_cast<uint64_t>(now.st_dev),
                                                    static_cast<uint64_t>(now.st_ino), NsOf(now.st_mtim));
     off_t at = static_cast<off_t>(history::kIdentityAt);
-    if (lseek(keeping.EntryFd, at, SEEK_SET) == at) {
+    // A rename leaves the file as the entry found the temporary file: nothing to write.
+    if (identity != keeping.Identity && lseek(keeping.EntryFd, at, SEEK_SET) == at) {
       if (WriteAll(keeping.EntryFd, identity.data(), identity.size())) fdatasync(keeping.EntryFd);
     }
   }
