@@ -758,3 +758,123 @@ TEST_F(Kills, AFileLeftUnderTheSameProcessNumberDoesNotStopTheRewrite) {
 
 }  // namespace
 }  // namespace folder_test
+
+namespace folder_test {
+namespace {
+
+// A group of three files in two folders made final together (the batch's way).
+class GroupKills : public Kills {
+ protected:
+  // Short: a few writes each, so that cutting every call short stays quick.
+  static std::string Fresh() { return NewRoster().substr(0, 600); }
+  void PrepareGroup() {
+    WriteHost("fresh.bin", Fresh());
+    std::string out;
+    RunShell("rm -rf f '" + state_ + "/nameconv' && mkdir -p f/S", out);
+    for (const char* name : kFiles) WriteHost(std::string("f/") + name, OldRoster());
+  }
+  std::string Group() {
+    return "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " group ../fresh.bin 'C:\\94A.DAT' 'C:\\94B.DAT' 'C:\\S\\94C.DAT'";
+  }
+  static constexpr const char* kFiles[] = {"94A.DAT", "94B.DAT", "S/94C.DAT"};
+  static constexpr const char* kSaid[] = {"C:\\94A.DAT", "C:\\94B.DAT", "C:\\S\\94C.DAT"};
+};
+
+TEST_F(GroupKills, EachFileIsTheOldOrTheNewOneAtEveryCallAndTheNextStartLeavesNothing) {
+  PrepareGroup();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Group(), out), 0) << out;
+  ASSERT_EQ(out, "C:\\94A.DAT converted\nC:\\94B.DAT converted\nC:\\S\\94C.DAT converted\n");
+  std::vector<Call> calls = RewriteCalls("trace.txt");
+  ASSERT_GT(calls.size(), 30u);
+  std::printf("%zu system calls in the group, each cut short twice\n", calls.size());
+  for (const char* signal : {"KILL", "TERM"}) {
+    int oldSeen = 0, newSeen = 0;
+    for (const Call& c : calls) {
+      SCOPED_TRACE(std::string("SIG") + signal + " at " + c.Line);
+      PrepareGroup();
+      std::string inject = c.Name + ":signal=SIG" + signal + ":when=" + std::to_string(c.Occurrence);
+      int rc = RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + inject + " " + Group(),
+                        out);
+      EXPECT_NE(rc, 0) << "the run was cut short: " << out;
+      for (size_t i = 0; i < 3; ++i) {
+        std::string now = ReadHost(std::string("f/") + kFiles[i]);
+        EXPECT_TRUE(now == OldRoster() || now == Fresh()) << kFiles[i] << ": never a mixture";
+        if (out.find(std::string(kSaid[i]) + " converted") != std::string::npos) {
+          EXPECT_EQ(now, Fresh()) << kFiles[i] << " was said converted";
+        }
+      }
+      if (std::string(signal) == "TERM") {
+        EXPECT_EQ(Leftovers("f"), Names{}) << "the signal handler leaves nothing beside the files";
+        EXPECT_EQ(Leftovers("f/S"), Names{});
+      }
+      ASSERT_EQ(RunShell("cd f && " + Driver() + " check 'C:\\94A.DAT'", out), 0);  // the next start
+      EXPECT_EQ(Leftovers("f"), Names{}) << "the next start leaves no temporary file";
+      EXPECT_EQ(Leftovers("f/S"), Names{});
+      EXPECT_EQ(HostNames(state_ + "/nameconv/pending"), Names{}) << "and no record";
+      for (const char* name : kFiles) {
+        std::string now = ReadHost(std::string("f/") + name);
+        EXPECT_TRUE(now == OldRoster() || now == Fresh()) << name;
+        oldSeen += now == OldRoster();
+        newSeen += now == Fresh();
+      }
+    }
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+  }
+}
+
+TEST_F(GroupKills, AFailureAtAnyCallEndsOnlyTheFilesItMeetsAndEachLineTellsItsFile) {
+  PrepareGroup();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Group(), out), 0) << out;
+  std::vector<Call> calls = RewriteCalls("trace.txt");
+  int problems = 0, converted = 0;
+  for (const Call& c : calls) {
+    if (c.Line.rfind("write(1,", 0) == 0) continue;  // the driver's own report
+    SCOPED_TRACE("EIO at " + c.Line);
+    PrepareGroup();
+    std::string inject = c.Name + ":error=EIO:when=" + std::to_string(c.Occurrence);
+    RunShell("cd f && exec strace -qq -o /dev/null -e trace=" + c.Name + " -e inject=" + inject + " " + Group(), out);
+    std::string check;
+    ASSERT_EQ(RunShell("cd f && " + Driver() + " check 'C:\\94A.DAT'", check), 0);
+    EXPECT_EQ(Leftovers("f"), Names{});
+    EXPECT_EQ(Leftovers("f/S"), Names{});
+    for (size_t i = 0; i < 3; ++i) {
+      bool said = out.find(std::string(kSaid[i]) + " converted") != std::string::npos;
+      bool problem = out.find(std::string(kSaid[i]) + " problem ") != std::string::npos;
+      EXPECT_NE(said, problem) << out << "one line per file";
+      EXPECT_EQ(ReadHost(std::string("f/") + kFiles[i]), said ? Fresh() : OldRoster()) << kFiles[i] << "\n" << out;
+      problems += problem;
+      converted += said;
+    }
+  }
+  EXPECT_GT(problems, 0);
+  EXPECT_GT(converted, 0);
+}
+
+// What the group saves: no file is synced alone; one syncfs comes before every rename,
+// and each folder is synced once, after all of them.
+TEST_F(GroupKills, OneSyncOfTheFileSystemComesBeforeTheRenamesAndOneOfEachFolderAfter) {
+  PrepareGroup();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -y -o ../trace.txt -e trace=fsync,fdatasync,syncfs,rename,renameat,renameat2 " +
+                         Group(),
+                     out),
+            0)
+      << out;
+  ASSERT_EQ(out, "C:\\94A.DAT converted\nC:\\94B.DAT converted\nC:\\S\\94C.DAT converted\n");
+  std::vector<std::string> kinds;
+  for (const std::string& line : TraceLines("trace.txt")) {
+    if (line.rfind("rename", 0) == 0 && line.find(".DAT") != std::string::npos) kinds.push_back("rename");
+    else if (line.rfind("syncfs(", 0) == 0) kinds.push_back("syncfs");
+    else if (line.rfind("fsync(", 0) == 0 && line.find("/f>") != std::string::npos) kinds.push_back("fsync f");
+    else if (line.rfind("fsync(", 0) == 0 && line.find("/f/S>") != std::string::npos) kinds.push_back("fsync f/S");
+    else if (line.rfind("fsync(", 0) == 0 || line.rfind("fdatasync(", 0) == 0) kinds.push_back(line);
+  }
+  // The state folder shares /tmp's file system with the files here.
+  EXPECT_EQ(kinds, (Names{"syncfs", "rename", "rename", "rename", "fsync f", "fsync f/S"})) << ReadHost("trace.txt");
+}
+
+}  // namespace
+}  // namespace folder_test

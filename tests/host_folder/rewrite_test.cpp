@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <functional>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/host/folder/folder_control.h"
+#include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "tests/folder_contract/journal_bytes.h"
 #include "platform/host/host.h"
@@ -350,6 +352,166 @@ TEST_F(Rewrite, AFileThatAnotherRunRewritesInPlaceIsNeitherReadNorCreated) {
   EXPECT_EQ(ReadDos("C:\\94A.DAT", error), "half new, half old");
   EXPECT_EQ(error, 0);
   EXPECT_EQ(HostNames(), (Names{journal, "94A.DAT"})) << "a file that is no journal is not removed";
+}
+
+}  // namespace
+}  // namespace folder_test
+
+namespace folder_test {
+namespace {
+
+// A group of replacements, its reports gathered by id.
+class RewriteGroup : public FolderTest {
+ protected:
+  struct Report {
+    uint16_t Outcome;
+    rewrite::RefusalCause Cause;
+  };
+  void SetUp() override {
+    FolderTest::SetUp();
+    folder::BeginReplacementGroup([this](uint32_t id, uint16_t outcome, rewrite::RefusalCause cause) {
+      EXPECT_EQ(reports_.count(id), 0u) << "one report per replacement";
+      reports_[id] = {outcome, cause};
+    });
+  }
+  void TearDown() override {
+    folder::EndReplacementGroup();
+    FolderTest::TearDown();
+  }
+  // Rewrites the file; the id of its queued replacement, or 0 when it was done at once.
+  uint32_t Convert(const std::string& name, const std::string& content) {
+    EXPECT_EQ(RewriteDos("C:\\" + name, content), 0) << name;
+    return folder::TakeQueuedReplacement();
+  }
+  Names Records() { return HostNames(state_ + "/nameconv/pending"); }
+  std::map<uint32_t, Report> reports_;
+};
+
+TEST_F(RewriteGroup, EachFileIsFinalOnlyOnceTheGroupIsCommittedAndIsReportedThen) {
+  struct Case {
+    const char* name;
+    bool exists;
+    bool hardLinked;  // rewritten in place: at once, as outside a group
+    bool queued;
+  } cases[] = {
+      {"A.DAT", true, false, true},
+      {"B.DAT", true, false, true},
+      {"NEW.DAT", false, false, false},
+      {"L.DAT", true, true, false},
+  };
+  std::string out;
+  ASSERT_EQ(mkdir("SUB", 0755), 0);
+  WriteHost("SUB/C.DAT", "old C\r\n");
+  for (const Case& c : cases) {
+    if (c.exists) WriteHost(c.name, std::string("old ") + c.name + "\r\n");
+    if (c.hardLinked) {
+      ASSERT_EQ(link(c.name, "L2.DAT"), 0);
+    }
+  }
+  std::map<std::string, uint32_t> ids;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ids[c.name] = Convert(c.name, std::string("new ") + c.name + "\r\n");
+    EXPECT_EQ(ids[c.name] != 0, c.queued);
+    EXPECT_EQ(ReadHost(c.name), std::string(c.queued ? "old " : "new ") + c.name + "\r\n");
+  }
+  ids["SUB/C.DAT"] = Convert("SUB\\C.DAT", "new C\r\n");
+  EXPECT_NE(ids["SUB/C.DAT"], 0u);
+  EXPECT_EQ(folder::TakeQueuedReplacement(), 0u) << "taken once";
+  EXPECT_EQ(folder::ReadyReplacements(), 3);
+  EXPECT_TRUE(reports_.empty()) << "nothing is reported before the commit";
+  EXPECT_EQ(Records().size(), 3u) << "each ready file keeps its record";
+
+  folder::CommitReplacementGroup();
+  EXPECT_EQ(reports_.size(), 3u);
+  for (const auto& [name, id] : ids) {
+    SCOPED_TRACE(name);
+    std::string base = name.substr(name.rfind('/') + 1);
+    EXPECT_EQ(ReadHost(name), "new " + (name == "SUB/C.DAT" ? std::string("C") : base) + "\r\n");
+    if (id == 0) continue;
+    ASSERT_EQ(reports_.count(id), 1u);
+    EXPECT_EQ(reports_[id].Outcome, 0);
+    EXPECT_EQ(reports_[id].Cause, rewrite::RefusalCause::kNone);
+  }
+  EXPECT_EQ(ReadHost("L2.DAT"), "new L.DAT\r\n") << "the hard link shares the rewrite";
+  EXPECT_EQ(HostNames(), (Names{"A.DAT", "B.DAT", "L.DAT", "L2.DAT", "NEW.DAT", "SUB"}));
+  EXPECT_EQ(HostNames("SUB"), Names{"C.DAT"});
+  EXPECT_EQ(Records(), Names{});
+}
+
+TEST_F(RewriteGroup, AFileChangedBetweenItsQueueAndTheCommitIsRefusedAndKeptAsTheOtherProgramLeftIt) {
+  struct Case {
+    const char* other;  // what another program does to B.DAT while it waits
+    const char* left;   // what B.DAT then holds
+  } cases[] = {
+      {"printf 'a line the game saved\\r\\n' >> B.DAT", "old B\r\na line the game saved\r\n"},
+      {"printf 'saved by an editor\\r\\n' > saved && mv saved B.DAT", "saved by an editor\r\n"},
+      {"rm B.DAT", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    reports_.clear();
+    std::string out;
+    for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) WriteHost(name, std::string("old ") + name[0] + "\r\n");
+    uint32_t a = Convert("A.DAT", "new A\r\n"), b = Convert("B.DAT", "new B\r\n"), c3 = Convert("C.DAT", "new C\r\n");
+    ASSERT_EQ(RunShell(c.other, out), 0) << out;
+    folder::CommitReplacementGroup();
+    ASSERT_EQ(reports_.size(), 3u);
+    EXPECT_EQ(reports_[a].Outcome, 0);
+    EXPECT_EQ(reports_[c3].Outcome, 0);
+    EXPECT_EQ(ReadHost("A.DAT"), "new A\r\n");
+    EXPECT_EQ(ReadHost("C.DAT"), "new C\r\n");
+    if (c.left) {
+      EXPECT_EQ(reports_[b].Outcome, 5);
+      EXPECT_EQ(reports_[b].Cause, rewrite::RefusalCause::kChangedByAnotherProgram);
+      EXPECT_EQ(ReadHost("B.DAT"), c.left);
+      EXPECT_EQ(HostNames(), (Names{"A.DAT", "B.DAT", "C.DAT"})) << "nothing left beside them";
+    } else {
+      EXPECT_EQ(reports_[b].Outcome, 0) << "a file removed meanwhile is made anew, as outside a group";
+    }
+    EXPECT_EQ(Records(), Names{});
+    EXPECT_EQ(folder::LastRefusal(), rewrite::RefusalCause::kNone) << "the commit keeps the refusal of the file under way";
+    RunShell("rm -f *.DAT", out);
+  }
+}
+
+TEST_F(RewriteGroup, AFullGroupIsCommittedBeforeTheNextFileIsBegun) {
+  const int files = folder::kGroupMax + 3;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < files; ++i) {
+    std::string name = "F" + std::to_string(i) + ".DAT";
+    WriteHost(name, "old\r\n");
+    ids.push_back(Convert(name, "new\r\n"));
+    ASSERT_NE(ids.back(), 0u);
+    EXPECT_EQ(reports_.size(), i < folder::kGroupMax ? 0u : static_cast<size_t>(folder::kGroupMax)) << i;
+  }
+  EXPECT_EQ(ReadHost("F0.DAT"), "new\r\n");
+  EXPECT_EQ(ReadHost("F" + std::to_string(files - 1) + ".DAT"), "old\r\n");
+  folder::EndReplacementGroup();
+  EXPECT_EQ(reports_.size(), static_cast<size_t>(files));
+  for (uint32_t id : ids) EXPECT_EQ(reports_[id].Outcome, 0);
+  EXPECT_EQ(HostNames().size(), static_cast<size_t>(files)) << "no temporary file left";
+  // Closed: replacements are final at their close again.
+  WriteHost("LAST.DAT", "old\r\n");
+  EXPECT_EQ(Convert("LAST.DAT", "new\r\n"), 0u);
+  EXPECT_EQ(ReadHost("LAST.DAT"), "new\r\n");
+}
+
+TEST_F(RewriteGroup, AbandoningAllUndoesTheReadyFilesAndReportsNone) {
+  WriteHost("A.DAT", "old A\r\n");
+  WriteHost("B.DAT", "old B\r\n");
+  ASSERT_NE(Convert("A.DAT", "new A\r\n"), 0u);
+  ASSERT_NE(Convert("B.DAT", "new B\r\n"), 0u);
+  folder::AbandonUnqueuedReplacements();
+  EXPECT_EQ(folder::ReadyReplacements(), 2) << "only replacements still being written go";
+  host::AbandonPendingReplacements();
+  EXPECT_EQ(folder::ReadyReplacements(), 0);
+  folder::CommitReplacementGroup();
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(ReadHost("A.DAT"), "old A\r\n");
+  EXPECT_EQ(ReadHost("B.DAT"), "old B\r\n");
+  EXPECT_EQ(HostNames(), (Names{"A.DAT", "B.DAT"}));
+  EXPECT_EQ(Records(), Names{});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace folder {
 
 bool KeepHistory = false;
 bool TellHistoryInNotes = false;
+bool DeferHistorySync = false;
 
 namespace {
 
@@ -88,7 +89,8 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
     if (fd < 0) return false;
     flock(fd, LOCK_EX);  // a start that finds it locked leaves it to its run
   }
-  bool ok = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, old.data(), old.size()) && fsync(fd) == 0;
+  bool ok = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, old.data(), old.size()) &&
+            (DeferHistorySync || fsync(fd) == 0);
   if (ok && nameless) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
@@ -96,7 +98,7 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
   } else if (ok) {
     ok = RenameNoReplace(historyFd, part, name) == 0;
   }
-  ok = ok && fsync(historyFd) == 0;
+  ok = ok && (DeferHistorySync || fsync(historyFd) == 0);
   if (!ok) {
     int error = errno;
     unlinkat(historyFd, nameless ? name : part, 0);
@@ -288,6 +290,24 @@ std::string ConversionTime(const history::EntryHead& head) {
   return history::MinuteText(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
 }
 
+struct HeldHistory {
+  Keeping Held;
+};
+
+HeldHistory* HoldHistory() {
+  HeldHistory* held = new HeldHistory{keeping};
+  keeping = Keeping();  // its descriptor goes with the held entry
+  return held;
+}
+
+void ResumeHistory(HeldHistory* held) {
+  Forget();
+  keeping = held->Held;
+  delete held;
+}
+
+int HistoryFolderInUse() { return historyFd >= 0 ? historyFd : -1; }
+
 void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& old, int tempFd) {
   Forget();
   if (!KeepHistory || WritesNothing) return;
@@ -359,7 +379,7 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
     off_t at = static_cast<off_t>(history::kIdentityAt);
     // A rename leaves the file as the entry found the temporary file: nothing to write.
     if (identity != keeping.Identity && lseek(keeping.EntryFd, at, SEEK_SET) == at) {
-      if (WriteAll(keeping.EntryFd, identity.data(), identity.size())) fdatasync(keeping.EntryFd);
+      if (WriteAll(keeping.EntryFd, identity.data(), identity.size()) && !DeferHistorySync) fdatasync(keeping.EntryFd);
     }
   }
   if (keeping.EntryFd >= 0) DropBeyondBound(keeping.HistoryFd, keeping.EntryName, keeping.EntrySize);

@@ -23,6 +23,16 @@ extern bool TellHistoryInNotes;
 void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& old, int tempFd);
 void HistoryAfterReplacing(bool replaced, int folderFd, const char* name);
 
+// A group of replacements holds many conversions between the two hooks: the entry of the
+// last HistoryBeforeReplacing is set aside, then taken up again (and freed) right before
+// its HistoryAfterReplacing. While DeferHistorySync is set, entries are written but not
+// synced: the group syncs their file system (HistoryFolderInUse) before any rename.
+struct HeldHistory;
+extern bool DeferHistorySync;
+HeldHistory* HoldHistory();
+void ResumeHistory(HeldHistory* held);
+int HistoryFolderInUse();  // -1 when none was opened
+
 // Why the last conversion made since the last call could not be kept; "" when it was.
 std::string HistoryNotKeptWhy();
 

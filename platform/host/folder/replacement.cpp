@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/host/folder/dos_errors.h"
 #include "platform/host/folder/entry_info.h"
@@ -27,6 +29,19 @@ mode_t CreationMask = 022;
 namespace {
 
 uint32_t tempCounter = 0;
+
+// The open group: its ready replacements in the order they were queued.
+struct Group {
+  bool Open = false;
+  GroupReport Report;
+  int Cap = kGroupMax;
+  int Count = 0;
+  int Ready[kGroupMax];
+  uint32_t Id[kMaxReplacements];
+  HeldHistory* History[kMaxReplacements];
+} group;
+uint32_t lastId = 0;
+uint32_t queuedId = 0;
 char copyBuffer[64 * 1024];
 char abandonBuffer[16 * 1024];  // for the signal handler's playback, never shared
 
@@ -66,6 +81,7 @@ void Undo(Replacement& r) {
       break;
     case kRenaming:     // the rename is one call: the temporary file's name is gone or still its own
     case kWritingTemp:  // the temporary file alone
+    case kReady:
     case kRolledBack:
     case kNoReplacement:
     case kAbandoned:
@@ -315,12 +331,21 @@ static uint16_t NotConverted(int folderFd, const char* name, uint16_t error, con
   return error;
 }
 
+static void DropAbandonedHistory();
+
 uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uint16_t attribute, int& index,
                           int& tempFd) {
   if (attribute & 0x18) return kAccessDenied;  // a volume label or a folder is no file
+  if (group.Count >= group.Cap) CommitReplacementGroup();
+  DropAbandonedHistory();  // before a slot of one is taken again
   int slot = -1;
   for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
     if (Replacements[i].Phase == kNoReplacement) slot = i;
+  if (slot < 0 && group.Count > 0) {
+    CommitReplacementGroup();
+    for (int i = 0; i < kMaxReplacements && slot < 0; ++i)
+      if (Replacements[i].Phase == kNoReplacement) slot = i;
+  }
   if (slot < 0) return kTooManyOpenFiles;
   Replacement& r = Replacements[slot];
   r.TempFd = r.TargetFd = r.JournalFd = r.FolderFd = -1;
@@ -397,6 +422,37 @@ uint16_t BeginReplacement(int folderFd, const char* targetName, bool exists, uin
   return 0;
 }
 
+// The end of a replacement that FinishReplacement or the group's commit has made final
+// (error 0) or given up.
+static uint16_t Conclude(int index, uint16_t error) {
+  Replacement& r = Replacements[index];
+  if (error != 0) {
+    SetPhase(r, kRolledBack);
+    AbandonReplacement(index);
+    return error;
+  }
+  // A temporary file that stays is removed at the next start, through its record.
+  bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
+  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
+  Finish(r);
+  return 0;
+}
+
+// The ready replacement's file takes the new content: the last check, then the rename,
+// or the rewrite in place where the folder may not replace it. The folder is not synced.
+static uint16_t ReplaceReady(Replacement& r) {
+  struct stat now;
+  if (fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 && !UnchangedFile(r.Old, now))
+    return RefuseChanged(r);
+  SetPhase(r, kRenaming);
+  if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) return 0;
+  if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
+    SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
+    return RewriteInPlace(r);
+  }
+  return DosErrorFromErrno(errno);
+}
+
 uint16_t FinishReplacement(int index) {
   Replacement& r = Replacements[index];
   if (r.Phase == kAbandoned) {
@@ -410,44 +466,143 @@ uint16_t FinishReplacement(int index) {
   }
   uint16_t error = 0;
   bool ownerKept = !r.Exists || KeepOwner(r);
-  // The bytes from before kept for an undo, durable before the old file is replaced.
+  bool queue = group.Open && r.Exists && r.Old.st_nlink == 1 && ownerKept;
+  // The bytes from before kept for an undo, durable before the old file is replaced
+  // (in a group, by the group's sync).
+  DeferHistorySync = queue;
   if (r.Exists) HistoryBeforeReplacing(r.FolderFd, r.TargetName, r.Old, r.TempFd);
+  DeferHistorySync = false;
   struct stat now;
-  if (fsync(r.TempFd) != 0 || fchmod(r.TempFd, NewFileMode(r)) != 0) {
+  if ((!queue && fsync(r.TempFd) != 0) || fchmod(r.TempFd, NewFileMode(r)) != 0) {
     error = DosErrorFromErrno(errno);
   } else if (r.Exists && fstatat(r.FolderFd, r.TargetName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
              !UnchangedFile(r.Old, now)) {
     error = RefuseChanged(r);
+  } else if (queue) {
+    group.Id[index] = ++lastId;
+    group.History[index] = HoldHistory();
+    group.Ready[group.Count++] = index;
+    queuedId = lastId;
+    SetPhase(r, kReady);
+    return 0;
   } else if (!r.Exists) {
     SetPhase(r, kRenaming);
     if (RenameNoReplace(r.FolderFd, r.TempName, r.TargetName) != 0)
       error = errno == EEXIST ? kAccessDenied : DosErrorFromErrno(errno);
     if (error == 0) SyncFolderAfterRename(r);
   } else if (r.Old.st_nlink == 1 && ownerKept) {
-    SetPhase(r, kRenaming);
-    if (renameat(r.FolderFd, r.TempName, r.FolderFd, r.TargetName) == 0) {
-      SyncFolderAfterRename(r);  // the rename is done; a failing folder sync cannot undo it
-    } else if (errno == EXDEV || errno == EBUSY || errno == EPERM) {
-      SetPhase(r, kWritingTemp);  // a bind-mounted file, or one the folder may not replace
-      error = RewriteInPlace(r);
-    } else {
-      error = DosErrorFromErrno(errno);
-    }
+    error = ReplaceReady(r);
+    if (error == 0 && r.Phase == kRenaming) SyncFolderAfterRename(r);  // done: a failing sync cannot undo it
   } else {
     error = RewriteInPlace(r);
   }
   if (r.Exists) HistoryAfterReplacing(error == 0, r.FolderFd, r.TargetName);
-  if (error != 0) {
-    SetPhase(r, kRolledBack);
-    AbandonReplacement(index);
-    return error;
-  }
-  // A temporary file that stays is removed at the next start, through its record.
-  bool tempStays = r.Phase == kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
-  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
-  Finish(r);
-  return 0;
+  return Conclude(index, error);
 }
+
+// The history entries of ready replacements that an abandon undid (it runs in a signal
+// handler, so it leaves them): their conversions never happened.
+static void DropAbandonedHistory() {
+  for (int i = 0; i < kMaxReplacements; ++i) {
+    if (!group.History[i] || Replacements[i].Phase == kReady) continue;
+    ResumeHistory(group.History[i]);
+    group.History[i] = nullptr;
+    HistoryAfterReplacing(false, -1, "");
+  }
+}
+
+void BeginReplacementGroup(GroupReport report) {
+  if (group.Open) CommitReplacementGroup();
+  DropAbandonedHistory();
+  group.Open = true;
+  group.Report = std::move(report);
+  group.Count = 0;
+  // Each ready file holds its folder, its temporary file and its record open.
+  struct rlimit limit;
+  group.Cap = kGroupMax;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    rlim_t room = limit.rlim_cur > 64 ? (limit.rlim_cur - 64) / 3 : 1;
+    if (room < static_cast<rlim_t>(group.Cap)) group.Cap = room > 0 ? static_cast<int>(room) : 1;
+  }
+}
+
+void CommitReplacementGroup() {
+  DropAbandonedHistory();
+  int count = group.Count;
+  if (count == 0) return;
+  uint16_t outcome[kGroupMax] = {};
+  rewrite::RefusalCause cause[kGroupMax] = {};
+  // Every temporary file and history entry durable, with one sync per file system.
+  dev_t synced[kGroupMax + 2];
+  int syncError[kGroupMax + 2];
+  int filesystems = 0;
+  auto syncFileSystem = [&](int fd) {
+    struct stat st;
+    if (fd < 0) return 0;
+    if (fstat(fd, &st) != 0) return errno;
+    for (int i = 0; i < filesystems; ++i)
+      if (synced[i] == st.st_dev) return syncError[i];
+    synced[filesystems] = st.st_dev;
+    syncError[filesystems] = syncfs(fd) == 0 ? 0 : errno;
+    return syncError[filesystems++];
+  };
+  for (int i = 0; i < count; ++i)
+    if (int e = syncFileSystem(Replacements[group.Ready[i]].FolderFd)) outcome[i] = DosErrorFromErrno(e);
+  // Entries and records in a state folder elsewhere must be durable before a rename too.
+  syncFileSystem(HistoryFolderInUse());
+  syncFileSystem(PendingFolder(false));
+  rewrite::RefusalCause before = LastRefusal();
+  for (int i = 0; i < count; ++i) {
+    if (outcome[i] != 0) continue;
+    ClearRefusal();
+    outcome[i] = ReplaceReady(Replacements[group.Ready[i]]);
+    cause[i] = LastRefusal();
+  }
+  SetRefusal(before);
+  // Each folder whose names changed synced once.
+  struct stat folders[kGroupMax];
+  for (int i = 0; i < count; ++i) {
+    const Replacement& r = Replacements[group.Ready[i]];
+    if (outcome[i] != 0 || r.Phase != kRenaming) continue;
+    bool first = true;
+    if (fstat(r.FolderFd, &folders[i]) != 0) {
+      folders[i] = {};  // matches no folder
+    } else {
+      for (int j = 0; j < i && first; ++j)
+        first = !(outcome[j] == 0 && Replacements[group.Ready[j]].Phase == kRenaming &&
+                  folders[j].st_dev == folders[i].st_dev && folders[j].st_ino == folders[i].st_ino);
+    }
+    if (first) SyncFolderAfterRename(r);
+  }
+  group.Count = 0;
+  for (int i = 0; i < count; ++i) {
+    int index = group.Ready[i];
+    Replacement& r = Replacements[index];
+    ResumeHistory(group.History[index]);
+    group.History[index] = nullptr;
+    DeferHistorySync = outcome[i] == 0 && r.Phase == kRenaming;  // the entry already names the file as renamed
+    HistoryAfterReplacing(outcome[i] == 0, r.FolderFd, r.TargetName);
+    DeferHistorySync = false;
+    uint32_t id = group.Id[index];
+    uint16_t e = Conclude(index, outcome[i]);
+    if (group.Report) group.Report(id, e, e == 0 ? rewrite::RefusalCause::kNone : cause[i]);
+  }
+}
+
+void EndReplacementGroup() {
+  CommitReplacementGroup();
+  DropAbandonedHistory();
+  group.Open = false;
+  group.Report = nullptr;
+}
+
+uint32_t TakeQueuedReplacement() {
+  uint32_t id = queuedId;
+  queuedId = 0;
+  return id;
+}
+
+int ReadyReplacements() { return group.Count; }
 
 void AbandonReplacement(int index) {
   Replacement& r = Replacements[index];
@@ -456,10 +611,27 @@ void AbandonReplacement(int index) {
 }
 
 void AbandonAllReplacements() {
-  for (Replacement& r : Replacements) {
+  for (int i = 0; i < kMaxReplacements; ++i) {
+    Replacement& r = Replacements[i];
     if (r.Phase == kNoReplacement || r.Phase == kAbandoned) continue;
+    bool ready = r.Phase == kReady;
     Undo(r);
-    SetPhase(r, kAbandoned);  // the slot stays taken while a handle may still name it
+    // The slot stays taken while a handle may still name it; a ready one has none.
+    if (ready) {
+      CloseFds(r);
+      SetPhase(r, kNoReplacement);
+    } else {
+      SetPhase(r, kAbandoned);
+    }
+  }
+  group.Count = 0;  // its held history entries are left to the program's end
+}
+
+void AbandonUnqueuedReplacements() {
+  for (Replacement& r : Replacements) {
+    if (r.Phase == kNoReplacement || r.Phase == kAbandoned || r.Phase == kReady) continue;
+    Undo(r);
+    SetPhase(r, kAbandoned);
   }
 }
 
