@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <new>
 #include <string>
@@ -39,6 +40,7 @@
 #include "platform/host/folder/history_store.h"
 #include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/pending_rewrites.h"
+#include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "platform/host/undo_run.h"
@@ -86,6 +88,23 @@ struct UnderWay {
   uint64_t Checksum;
 };
 UnderWay* underWay = nullptr;
+
+// The child's files whose replacement waits in its group: each said once its group is
+// committed, in order. Files[Reported..Count) have no line yet; a child ended with some
+// there leaves the parent to tell each one old or new by its checksum. Count and
+// Reported are set last, so a child ended at any point leaves whole entries.
+constexpr uint32_t kQueuedSlots = 256;  // more than a group holds
+struct QueuedFile {
+  uint32_t Index;
+  uint32_t HaveChecksum;
+  uint64_t Checksum;  // of the bytes before
+};
+struct QueuedFiles {
+  std::atomic<uint32_t> Count;
+  std::atomic<uint32_t> Reported;
+  QueuedFile Files[kQueuedSlots];
+};
+QueuedFiles* queued = nullptr;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
@@ -153,7 +172,14 @@ pid_t parentPid = 0;
 
 // Waits until the parent has taken enough out for size more bytes; false when the
 // parent is gone.
+bool reporting = false;  // within a group's report: its commit is under way
+
 bool RoomFor(size_t size) {
+  // A wait for the parent may be long (its output may be a pipe nobody reads yet): the
+  // files waiting in the group are made final first, not left hanging on it.
+  if (!reporting && kRingBytes - (ring->Written.load() - ring->Taken.load()) < size &&
+      folder::ReadyReplacements() > 0)
+    folder::CommitReplacementGroup();
   while (kRingBytes - (ring->Written.load() - ring->Taken.load()) < size) {
     ring->ChildWaits.store(1);
     if (kRingBytes - (ring->Written.load() - ring->Taken.load()) >= size) break;
@@ -365,6 +391,29 @@ struct ChildFolder {
   dup2(STDERR_FILENO, STDOUT_FILENO);
   ChildFolder place;
   place.StartFd = startFd;
+  // A real run's files are replaced in groups: one sync for many. A file's line is sent
+  // once its group has made it final; one that is not queued (refused, failed, rewritten
+  // in place) has the group committed first, so that the lines keep the files' order.
+  std::deque<Message> waiting;  // the Done of each queued file, in order
+  auto committed = [&waiting](uint32_t, uint16_t outcome, rewrite::RefusalCause cause) {
+    if (waiting.empty()) return;
+    Message done = waiting.front();
+    waiting.pop_front();
+    done.Outcome = outcome;
+    std::string text;
+    if (outcome != 0) {
+      const char* words = rewrite::RefusalWords(cause);
+      if (words != nullptr) text = words;
+    } else {
+      text = folder::HistoryNotKeptWhy();
+    }
+    done.TextLength = static_cast<uint32_t>(text.size());
+    reporting = true;
+    Send(done, text);
+    reporting = false;
+    queued->Reported.store(queued->Reported.load() + 1);
+  };
+  if (!dry) folder::BeginReplacementGroup(committed);
   for (size_t i = first; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     if (!job.Line.empty()) continue;
@@ -373,6 +422,8 @@ struct ChildFolder {
     currentLabel = job.Label;
     Message done{Kind::Done, currentIndex, 0, 0, 0, 0};
     std::string dos = job.Dos;
+    // Another folder is drive C: made anew; what waits in the group is final first.
+    if (!place.Entered || job.Folder != place.Path) folder::CommitReplacementGroup();
     // Drive C: made anew once per child, so no descriptor of the parent's is shared.
     bool inFolder = place.Enter(job.Folder);
     if (dos.empty()) {
@@ -399,7 +450,17 @@ struct ChildFolder {
       done.Changes = changes.Fields;
       done.LineEnds = changes.LineEnds;
     }
-    AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+    // A replacement whose last bytes could not be written; the group's ready ones stay.
+    folder::AbandonUnqueuedReplacements();
+    if (!dry && folder::TakeQueuedReplacement() != 0 && done.Outcome == 0) {
+      uint32_t n = queued->Count.load();
+      queued->Files[n % kQueuedSlots] = QueuedFile{currentIndex, underWay->HaveChecksum, underWay->Checksum};
+      queued->Count.store(n + 1);
+      waiting.push_back(done);
+      folder::WriteUserNotes();
+      continue;
+    }
+    folder::CommitReplacementGroup();  // the lines of the files before this one first
     // A refusal with words of its own (a link not followed, a kept journal, no state
     // folder, ...) sends them along: the DOS error alone would name the wrong cause. A
     // conversion sends why it cannot be undone, when its history entry could not be kept.
@@ -415,11 +476,13 @@ struct ChildFolder {
     Send(done, text);
     folder::WriteUserNotes();
   }
+  if (!dry) folder::EndReplacementGroup();
+  folder::WriteUserNotes();
   _exit(0);  // no exit handlers: the notes are said, no replacement is pending
 }
 
 struct Batch {
-  const std::vector<Job>& Jobs;
+  std::vector<Job>& Jobs;
   bool Dry;
   bool All = true;
   size_t Next = 0;  // the first job without its line
@@ -454,6 +517,8 @@ struct Batch {
     ring->Written.store(0);
     ring->Taken.store(0);
     ring->ChildWaits.store(0);
+    queued->Count.store(0);
+    queued->Reported.store(0);
     parentPid = getpid();
     pid_t child = fork();
     if (child == 0) {
@@ -523,28 +588,73 @@ struct Batch {
       folder::WriteUserNotes();
     }
     if (outputError != 0) return false;
+    batch_lines::Stop stop =
+        WIFSIGNALED(status)
+            ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
+            : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
+    // A run-time error ends only its own file's conversion: the files that waited in the
+    // group, still as they were, are converted again by the next child.
+    bool retry = WIFEXITED(status) && WEXITSTATUS(status) != 0 && stopSignal == 0;
+    size_t retryFrom = Jobs.size();
+    bool told = TellQueued(stop, retry, retryFrom);
+    if (begun && WasQueued(beginIndex)) begun = false;  // its line is set already
     if (clean && !begun) {
       SayRefusedUpTo(Jobs.size());
       return true;
     }
     // Ended between two files: its successor carries on, unless a stop was asked for or
     // the child got nowhere (then the next file takes the blame, so the batch moves on).
-    if (!begun && (progressed || stopSignal != 0)) return stopSignal == 0;
+    if (!begun && (progressed || told || stopSignal != 0)) {
+      SayRefusedUpTo(std::min(retryFrom, FirstToRun()));
+      return outputError == 0 && stopSignal == 0;
+    }
     size_t index = begun ? beginIndex : FirstToRun();
-    SayRefusedUpTo(index);
-    if (index >= Jobs.size()) return true;
-    batch_lines::Stop stop =
-        WIFSIGNALED(status)
-            ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
-            : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
+    if (index >= Jobs.size()) {
+      SayRefusedUpTo(retryFrom);
+      return true;
+    }
     StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
     if (begun && underWay->HaveChecksum && FileChecksum(Jobs[index], false, after))
       state = after == underWay->Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
-    Say(batch_lines::StoppedLine(Jobs[index].Label, stop, state));
-    if (state != StoppedFile::Rewritten) All = false;
-    Next = index + 1;
+    // Said in its place among the others: the files before it may be converted again.
+    SetLine(index, batch_lines::StoppedLine(Jobs[index].Label, stop, state), state != StoppedFile::Rewritten);
+    SayRefusedUpTo(std::min(retryFrom, FirstToRun()));
     return outputError == 0 && stopSignal == 0;
+  }
+
+  void SetLine(size_t index, const std::string& line, bool counts) {
+    Jobs[index].Line = line;
+    Jobs[index].Counts = counts;
+  }
+
+  // Whether the ended child had queued the job at index and not said it.
+  bool WasQueued(size_t index) const {
+    for (uint32_t k = queued->Reported.load(); k != queued->Count.load(); ++k)
+      if (queued->Files[k % kQueuedSlots].Index == index) return true;
+    return false;
+  }
+
+  // The files an ended child left waiting in its group, without their lines: each one's
+  // line set, old or new by its checksum, or (retry, as it was) the file left for the
+  // next child, retryFrom the first of those. True when there was any.
+  bool TellQueued(batch_lines::Stop stop, bool retry, size_t& retryFrom) {
+    bool any = false;
+    for (uint32_t k = queued->Reported.load(); k != queued->Count.load(); ++k) {
+      const QueuedFile& q = queued->Files[k % kQueuedSlots];
+      if (q.Index < Next || q.Index >= Jobs.size() || !Jobs[q.Index].Line.empty()) continue;
+      any = true;
+      StoppedFile state = StoppedFile::Unknown;
+      uint64_t after = 0;
+      if (q.HaveChecksum && FileChecksum(Jobs[q.Index], false, after))
+        state = after == q.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+      if (retry && state == StoppedFile::AsItWas) {
+        retryFrom = std::min<size_t>(retryFrom, q.Index);
+        continue;
+      }
+      SetLine(q.Index, batch_lines::StoppedLine(Jobs[q.Index].Label, stop, state), state != StoppedFile::Rewritten);
+    }
+    return any;
   }
 
   // The first job from Next on that a run looks at (Jobs.size() when none is left).
@@ -565,14 +675,16 @@ struct Batch {
 };
 
 
-int RunBatch(const std::vector<Job>& jobs, bool dry) {
-  void* shared = mmap(nullptr, sizeof(UnderWay) + sizeof(Ring), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+int RunBatch(std::vector<Job>& jobs, bool dry) {
+  void* shared = mmap(nullptr, sizeof(UnderWay) + sizeof(QueuedFiles) + sizeof(Ring), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     std::fprintf(stderr, "nameconv: %s\n", std::strerror(errno));
     return 1;
   }
   underWay = new (shared) UnderWay{};
-  ring = new (static_cast<char*>(shared) + sizeof(UnderWay)) Ring;  // mapped as zeros
+  queued = new (static_cast<char*>(shared) + sizeof(UnderWay)) QueuedFiles;  // mapped as zeros
+  ring = new (static_cast<char*>(shared) + sizeof(UnderWay) + sizeof(QueuedFiles)) Ring;
   Batch batch{jobs, dry};
   int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   SetStopHandlers(NoteStop);

@@ -320,7 +320,7 @@ TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
   p.Dir.Write("94A.DAT", kRoster);
   std::string out, trace = p.State.Path + "/../order-trace.txt";
   ASSERT_EQ(Shell("cd '" + p.Dir.Path + "' && ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME='" + p.State.Path +
-                      "' strace -f -qq -y -o '" + trace + "' -e trace=fsync,linkat,renameat,renameat2,rename " +
+                      "' strace -f -qq -y -o '" + trace + "' -e trace=fsync,syncfs,linkat,renameat,renameat2,rename " +
                       NAMECONV_BINARY " --convert 94A.DAT",
                   out),
             0)
@@ -330,8 +330,10 @@ TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
   int at = 0, named = -1, folderSynced = -1, replaced = -1;
   for (std::string l; std::getline(lines, l); ++at) {
     if (named < 0 && l.find("linkat(") != std::string::npos && l.find(".nch\"") != std::string::npos) named = at;
-    if (named >= 0 && folderSynced < 0 && l.find("fsync(") != std::string::npos &&
-        l.find("/nameconv/history>") != std::string::npos)
+    // Its folder's own fsync, or (a batch's group) a syncfs of the whole file system.
+    if (named >= 0 && folderSynced < 0 &&
+        ((l.find("fsync(") != std::string::npos && l.find("/nameconv/history>") != std::string::npos) ||
+         l.find("syncfs(") != std::string::npos))
       folderSynced = at;
     if (l.find("rename") != std::string::npos && l.find("\"94A.DAT\"") != std::string::npos) replaced = at;
   }
