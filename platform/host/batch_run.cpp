@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <new>
@@ -379,6 +380,15 @@ struct ChildFolder {
   }
 };
 
+// A file's line waits for its group at most about this long (seconds).
+constexpr double kLongestWaitForLine = 1.0;
+
+double SecondsNow() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The child: converts the jobs from first on, until the last or until something ends it.
 [[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int wakeParent, int wakeChild,
                                  int startFd) {
@@ -395,6 +405,7 @@ struct ChildFolder {
   // once its group has made it final; one that is not queued (refused, failed, rewritten
   // in place) has the group committed first, so that the lines keep the files' order.
   std::deque<Message> waiting;  // the Done of each queued file, in order
+  double groupBegan = 0;        // when the first of them was queued
   auto committed = [&waiting](uint32_t, uint16_t outcome, rewrite::RefusalCause cause) {
     if (waiting.empty()) return;
     Message done = waiting.front();
@@ -456,8 +467,11 @@ struct ChildFolder {
       uint32_t n = queued->Count.load();
       queued->Files[n % kQueuedSlots] = QueuedFile{currentIndex, underWay->HaveChecksum, underWay->Checksum};
       queued->Count.store(n + 1);
+      if (waiting.empty()) groupBegan = SecondsNow();
       waiting.push_back(done);
       folder::WriteUserNotes();
+      // Slow files (large ones, a slow disk) do not keep the lines back for long.
+      if (SecondsNow() - groupBegan >= kLongestWaitForLine) folder::CommitReplacementGroup();
       continue;
     }
     folder::CommitReplacementGroup();  // the lines of the files before this one first
