@@ -73,23 +73,29 @@ std::string Shown(const std::string& path) {
 
 int64_t NsOf(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+int TakeEntryBeyondBound(int historyFd, uint64_t newSize, const char* part);
+void KnowEntry(const char* name, uint64_t size);
+
 // Made durable under its name, or nothing is left: nameless where the file system allows.
 bool WriteEntry(int historyFd, const std::string& head, const std::string& old, char (&name)[64], int& fd) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::snprintf(name, sizeof name, "%020lld-%ld%s", static_cast<long long>(NsOf(now)), static_cast<long>(getpid()),
                 kSuffix);
-  fd = openat(historyFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  bool nameless = fd >= 0;
   char part[80];
   std::snprintf(part, sizeof part, "%s.part", name);
-  if (!nameless) {
+  fd = TakeEntryBeyondBound(historyFd, head.size() + old.size(), part);
+  bool recycled = fd >= 0;
+  if (!recycled) fd = openat(historyFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  bool nameless = !recycled && fd >= 0;
+  if (!nameless && !recycled) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     fd = openat(historyFd, part, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     flock(fd, LOCK_EX);  // a start that finds it locked leaves it to its run
   }
   bool ok = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, old.data(), old.size()) &&
+            (!recycled || ftruncate(fd, static_cast<off_t>(head.size() + old.size())) == 0) &&
             (DeferHistorySync || fsync(fd) == 0);
   if (ok && nameless) {
     char self[40];
@@ -99,6 +105,7 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
     ok = RenameNoReplace(historyFd, part, name) == 0;
   }
   ok = ok && (DeferHistorySync || fsync(historyFd) == 0);
+  if (ok) KnowEntry(name, head.size() + old.size());
   if (!ok) {
     int error = errno;
     unlinkat(historyFd, nameless ? name : part, 0);
@@ -144,18 +151,61 @@ void ListEntries(int historyFd) {
             [](const auto& a, const auto& b) { return a.first > b.first; });
 }
 
+// The oldest entry, when the new one (of newSize bytes) would push it beyond the bound:
+// its file is taken for the new entry instead of a new file, locked and renamed out of
+// the entries (to part, which a listing passes over while it is locked and removes
+// after), so that no file is made and none removed (each a wait on a disk that discards
+// what is freed). Its descriptor, at offset 0, or -1 when none can be taken.
+int TakeEntryBeyondBound(int historyFd, uint64_t newSize, const char* part) {
+  if (!known.Listed) ListEntries(historyFd);
+  auto& list = known.NewestFirst;
+  if (list.empty()) return -1;
+  std::vector<uint64_t> sizes = {newSize};
+  for (const auto& e : list) sizes.push_back(e.second);
+  if (history::EntriesThatStay(sizes.data(), sizes.size()) > list.size()) return -1;  // the oldest stays
+  const std::string oldest = list.back().first;
+  int fd = openat(historyFd, oldest.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st, named;
+  bool taken = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+               flock(fd, LOCK_EX | LOCK_NB) == 0 && RenameNoReplace(historyFd, oldest.c_str(), part) == 0;
+  // What now has the part's name is the file opened (another run may have removed the
+  // entry in between); else that name is not this run's to write.
+  if (taken && (fstatat(historyFd, part, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != st.st_dev ||
+                named.st_ino != st.st_ino))
+    taken = false;
+  if (!taken) {
+    close(fd);
+    return -1;
+  }
+  list.pop_back();
+  return fd;
+}
+
+// An entry this run has written, once the entries are listed (a listing finds it).
+void KnowEntry(const char* name, uint64_t size) {
+  if (!known.Listed) return;
+  auto& list = known.NewestFirst;
+  auto at = std::lower_bound(list.begin(), list.end(), std::string(name),
+                             [](const auto& e, const std::string& n) { return e.first > n; });
+  if (at == list.end() || at->first != name) list.insert(at, {name, size});
+}
+
+void ForgetEntry(const char* name) {
+  auto& list = known.NewestFirst;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->first != name) continue;
+    list.erase(it);
+    return;
+  }
+}
+
 // Oldest first out, beyond the bound, once the entry just written (name, size) is among
 // them. Sizes by the names alone: an entry is the program's own file in the user's own
 // folder.
 void DropBeyondBound(int historyFd, const char* name, uint64_t size) {
-  if (!known.Listed) {
-    ListEntries(historyFd);  // finds the new entry too
-  } else {
-    auto& list = known.NewestFirst;
-    auto at = std::lower_bound(list.begin(), list.end(), std::string(name),
-                               [](const auto& e, const std::string& n) { return e.first > n; });
-    if (at == list.end() || at->first != name) list.insert(at, {name, size});
-  }
+  if (!known.Listed) ListEntries(historyFd);  // finds the new entry too
+  KnowEntry(name, size);
   auto& list = known.NewestFirst;
   std::vector<uint64_t> sizes;
   for (const auto& e : list) sizes.push_back(e.second);
@@ -367,6 +417,7 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
   if (!keeping.Active) return;
   if (!replaced) {
     if (keeping.EntryFd >= 0 && unlinkat(keeping.HistoryFd, keeping.EntryName, 0) == 0) fsync(keeping.HistoryFd);
+    if (keeping.EntryFd >= 0) ForgetEntry(keeping.EntryName);
     Forget();
     return;
   }
