@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,17 +129,25 @@ double RunProgram(const Season& s, const std::vector<std::string>& args, const s
   int status = 0;
   waitpid(pid, &status, 0);
   double t = Now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "nameconv %s ended with status %d\n", args[0].c_str(), status);
+    return -1;  // no figure: a run that failed says nothing of the time a conversion takes
+  }
   return t;
 }
 
 double Median(std::vector<double> v) {
+  for (double x : v)
+    if (x < 0) return -1;  // one failed run: no figure at all
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
 void Verdict(const char* what, double value, double goal) {
+  if (!(value > 0)) {
+    std::printf("  %-44s  ---   goal <= %.1fx  NO FIGURE (a run failed)\n", what, goal);
+    return;
+  }
   std::printf("  %-44s %6.2fx  goal <= %.1fx  %s\n", what, value, goal, value <= goal ? "met" : "NOT MET");
 }
 
@@ -151,7 +160,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
-      program = argv[++i];
+      // Run from inside each season's folder: a relative path would name nothing there.
+      static char full[PATH_MAX];
+      if (realpath(argv[++i], full) == nullptr) {
+        std::perror(argv[i]);
+        return 1;
+      }
+      program = full;
     } else {
       sizes.push_back(static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10)));
     }

@@ -10,7 +10,9 @@
 // checksum of the bytes before) the parent finds in memory the two share.
 #include "platform/host/batch_run.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <map>
 #include <new>
 #include <string>
@@ -37,6 +41,7 @@
 #include "platform/host/folder/history_store.h"
 #include "platform/host/folder/link_trust.h"
 #include "platform/host/folder/pending_rewrites.h"
+#include "platform/host/folder/replacement.h"
 #include "platform/host/folder/user_notes.h"
 #include "platform/host/host.h"
 #include "platform/host/undo_run.h"
@@ -85,6 +90,23 @@ struct UnderWay {
 };
 UnderWay* underWay = nullptr;
 
+// The child's files whose replacement waits in its group: each said once its group is
+// committed, in order. Files[Reported..Count) have no line yet; a child ended with some
+// there leaves the parent to tell each one old or new by its checksum. Count and
+// Reported are set last, so a child ended at any point leaves whole entries.
+constexpr uint32_t kQueuedSlots = 256;  // more than a group holds
+struct QueuedFile {
+  uint32_t Index;
+  uint32_t HaveChecksum;
+  uint64_t Checksum;  // of the bytes before
+};
+struct QueuedFiles {
+  std::atomic<uint32_t> Count;
+  std::atomic<uint32_t> Reported;
+  QueuedFile Files[kQueuedSlots];
+};
+QueuedFiles* queued = nullptr;
+
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kNotedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -95,7 +117,6 @@ bool startedIgnored[NSIG];
 volatile sig_atomic_t stopSignal = 0;
 volatile pid_t runningChild = -1;
 
-int reportFd = -1;
 std::string currentLabel;
 uint32_t currentIndex = 0;
 
@@ -131,22 +152,83 @@ bool Say(const std::string& line) {
   return outputError == 0;
 }
 
-// The child's messages of one file go in one write: its changes with its outcome.
-std::string unsent;
+// The child's messages go through memory the two share, a ring that the parent empties:
+// a message is whole there before the child counts it written, and stays readable
+// after the child has ended, so no message is lost or cut whatever ends the child, and
+// a file costs no write and no wake-up of the parent. The parent looks at the ring
+// every kLookEveryMs, and at once when the child ends or the ring fills; so a line
+// is out at most that long after its file.
+constexpr size_t kRingBytes = 1u << 20;
+constexpr int kLookEveryMs = 10;
+struct Ring {
+  std::atomic<uint64_t> Written;  // bytes the child has put in, ever
+  std::atomic<uint64_t> Taken;    // bytes the parent has taken out, ever
+  std::atomic<uint32_t> ChildWaits;
+  char Bytes[kRingBytes];
+};
+Ring* ring = nullptr;
+int wakeParentFd = -1;  // the child's: a byte asks the parent to look now
+int wakeChildFd = -1;   // the child's: the parent's byte says it has taken some out
+pid_t parentPid = 0;
 
-void Send(const Message& m, const std::string& text = std::string()) {
-  unsent.append(reinterpret_cast<const char*>(&m), sizeof m);
-  unsent += text;
-  if (m.What == Kind::Change && unsent.size() < kSayAtOnce) return;
-  SendAll(reportFd, unsent.data(), unsent.size());  // a parent gone: nothing left to tell
-  unsent.clear();
+// Waits until the parent has taken enough out for size more bytes; false when the
+// parent is gone.
+bool reporting = false;  // within a group's report: its commit is under way
+
+bool RoomFor(size_t size) {
+  // A wait for the parent may be long (its output may be a pipe nobody reads yet): the
+  // files waiting in the group are made final first, not left hanging on it.
+  if (!reporting && kRingBytes - (ring->Written.load() - ring->Taken.load()) < size &&
+      folder::ReadyReplacements() > 0)
+    folder::CommitReplacementGroup();
+  while (kRingBytes - (ring->Written.load() - ring->Taken.load()) < size) {
+    ring->ChildWaits.store(1);
+    if (kRingBytes - (ring->Written.load() - ring->Taken.load()) >= size) break;
+    char b = 1;
+    if (write(wakeParentFd, &b, 1) < 0 && errno != EINTR && errno != EAGAIN) return false;
+    ssize_t n = read(wakeChildFd, &b, 1);
+    if (n == 0) return false;  // the parent's end closed: it is gone
+  }
+  ring->ChildWaits.store(0);
+  return true;
 }
 
-// The parent's end of the pipe, read in large pieces.
+void PutInRing(const void* data, size_t size, uint64_t at) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    size_t offset = static_cast<size_t>(at % kRingBytes);
+    size_t piece = std::min(size, kRingBytes - offset);
+    std::memcpy(ring->Bytes + offset, p, piece);
+    p += piece;
+    size -= piece;
+    at += piece;
+  }
+}
+
+void Send(const Message& m, const std::string& text = std::string()) {
+  size_t size = sizeof m + text.size();
+  if (size > kRingBytes || !RoomFor(size)) _exit(1);  // nobody to tell any more
+  uint64_t at = ring->Written.load();
+  PutInRing(&m, sizeof m, at);
+  PutInRing(text.data(), text.size(), at + sizeof m);
+  ring->Written.store(at + size);  // the message whole first, then counted
+  // Half full: the parent is asked to look now, before the child has to wait for it.
+  uint64_t held = at + size - ring->Taken.load();
+  if (held >= kRingBytes / 2 && held - size < kRingBytes / 2) {
+    char b = 1;
+    if (write(wakeParentFd, &b, 1) < 0) {
+    }  // a full pipe has woken it already
+  }
+}
+
+// The parent's end: what the ring holds, taken into Buffer; the pipe only wakes it and
+// tells, by its end, that the child has ended.
 struct MessageReader {
-  int Fd;
+  int Fd;        // the read end of the child's wake-up pipe
+  int WakeChild; // the write end of the pipe the child waits on when the ring is full
   std::string Buffer;
   size_t At = 0;
+  bool Ended = false;
 
   bool Ready() const {
     if (Buffer.size() - At < sizeof(Message)) return false;
@@ -155,16 +237,42 @@ struct MessageReader {
     return Buffer.size() - At - sizeof m >= m.TextLength;
   }
 
-  // The next whole message; false at the end of the pipe (a message cut short is dropped).
+  // What the ring holds now, into Buffer; true when there was any.
+  bool Take() {
+    uint64_t written = ring->Written.load(), taken = ring->Taken.load();
+    if (written == taken) return false;
+    Buffer.erase(0, At);
+    At = 0;
+    while (taken < written) {
+      size_t offset = static_cast<size_t>(taken % kRingBytes);
+      size_t piece = static_cast<size_t>(std::min<uint64_t>(written - taken, kRingBytes - offset));
+      Buffer.append(ring->Bytes + offset, piece);
+      taken += piece;
+    }
+    ring->Taken.store(taken);
+    if (ring->ChildWaits.load() != 0) {
+      char b = 1;
+      if (write(WakeChild, &b, 1) < 0) {
+      }  // a child gone needs no wake-up
+    }
+    return true;
+  }
+
+  // The next whole message; false once the child has ended and none is left (a message
+  // the child had not counted written is not there).
   bool Next(Message& m, std::string& text) {
     while (!Ready()) {
-      Buffer.erase(0, At);
-      At = 0;
-      char chunk[65536];
-      ssize_t n = read(Fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      Buffer.append(chunk, static_cast<size_t>(n));
+      if (Take()) continue;
+      if (Ended) return false;
+      struct pollfd p = {Fd, POLLIN, 0};
+      int n = poll(&p, 1, kLookEveryMs);
+      if (n < 0 && errno != EINTR) return false;
+      if (n > 0) {
+        char chunk[256];
+        ssize_t got = read(Fd, chunk, sizeof chunk);
+        if (got == 0) Ended = true;  // after the child's last message: Take finds it
+        if (got < 0 && errno != EINTR && errno != EAGAIN) Ended = true;
+      }
     }
     std::memcpy(&m, Buffer.data() + At, sizeof m);
     text.assign(Buffer, At + sizeof m, m.TextLength);
@@ -272,23 +380,61 @@ struct ChildFolder {
   }
 };
 
+// A file's line waits for its group at most about this long (seconds).
+constexpr double kLongestWaitForLine = 1.0;
+
+double SecondsNow() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The child: converts the jobs from first on, until the last or until something ends it.
-[[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int fd, int startFd) {
+[[noreturn]] void ConvertInChild(const std::vector<Job>& jobs, size_t first, bool dry, int wakeParent, int wakeChild,
+                                 int startFd) {
   for (int sig : kStopSignals)
     if (!startedIgnored[sig]) signal(sig, AbandonAndStop);
   signal(SIGPIPE, startedIgnored[SIGPIPE] ? SIG_IGN : SIG_DFL);  // a parent gone ends it
-  reportFd = fd;
+  wakeParentFd = wakeParent;
+  wakeChildFd = wakeChild;
   // The run-time report goes to standard error: standard output is the parent's alone.
   dup2(STDERR_FILENO, STDOUT_FILENO);
   ChildFolder place;
   place.StartFd = startFd;
+  // A real run's files are replaced in groups: one sync for many. A file's line is sent
+  // once its group has made it final; one that is not queued (refused, failed, rewritten
+  // in place) has the group committed first, so that the lines keep the files' order.
+  std::deque<Message> waiting;  // the Done of each queued file, in order
+  double groupBegan = 0;        // when the first of them was queued
+  auto committed = [&waiting](uint32_t, uint16_t outcome, rewrite::RefusalCause cause) {
+    if (waiting.empty()) return;
+    Message done = waiting.front();
+    waiting.pop_front();
+    done.Outcome = outcome;
+    std::string text;
+    if (outcome != 0) {
+      const char* words = rewrite::RefusalWords(cause);
+      if (words != nullptr) text = words;
+    } else {
+      text = folder::HistoryNotKeptWhy();
+    }
+    done.TextLength = static_cast<uint32_t>(text.size());
+    reporting = true;
+    Send(done, text);
+    reporting = false;
+    queued->Reported.store(queued->Reported.load() + 1);
+  };
+  if (!dry) folder::BeginReplacementGroup(committed);
   for (size_t i = first; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
     if (!job.Line.empty()) continue;
+    if (getppid() != parentPid) _exit(1);  // a parent gone: nobody would tell the outcome
     currentIndex = static_cast<uint32_t>(i);
     currentLabel = job.Label;
     Message done{Kind::Done, currentIndex, 0, 0, 0, 0};
     std::string dos = job.Dos;
+    // Another folder is drive C: made anew; what waits in the group is final first.
+    if (!place.Entered || job.Folder != place.Path) folder::CommitReplacementGroup();
     // Drive C: made anew once per child, so no descriptor of the parent's is shared.
     bool inFolder = place.Enter(job.Folder);
     if (dos.empty()) {
@@ -315,7 +461,20 @@ struct ChildFolder {
       done.Changes = changes.Fields;
       done.LineEnds = changes.LineEnds;
     }
-    AbandonPendingReplacements();  // a replacement whose last bytes could not be written
+    // A replacement whose last bytes could not be written; the group's ready ones stay.
+    folder::AbandonUnqueuedReplacements();
+    if (!dry && folder::TakeQueuedReplacement() != 0 && done.Outcome == 0) {
+      uint32_t n = queued->Count.load();
+      queued->Files[n % kQueuedSlots] = QueuedFile{currentIndex, underWay->HaveChecksum, underWay->Checksum};
+      queued->Count.store(n + 1);
+      if (waiting.empty()) groupBegan = SecondsNow();
+      waiting.push_back(done);
+      folder::WriteUserNotes();
+      // Slow files (large ones, a slow disk) do not keep the lines back for long.
+      if (SecondsNow() - groupBegan >= kLongestWaitForLine) folder::CommitReplacementGroup();
+      continue;
+    }
+    folder::CommitReplacementGroup();  // the lines of the files before this one first
     // A refusal with words of its own (a link not followed, a kept journal, no state
     // folder, ...) sends them along: the DOS error alone would name the wrong cause. A
     // conversion sends why it cannot be undone, when its history entry could not be kept.
@@ -331,11 +490,13 @@ struct ChildFolder {
     Send(done, text);
     folder::WriteUserNotes();
   }
+  if (!dry) folder::EndReplacementGroup();
+  folder::WriteUserNotes();
   _exit(0);  // no exit handlers: the notes are said, no replacement is pending
 }
 
 struct Batch {
-  const std::vector<Job>& Jobs;
+  std::vector<Job>& Jobs;
   bool Dry;
   bool All = true;
   size_t Next = 0;  // the first job without its line
@@ -351,21 +512,40 @@ struct Batch {
 
   // One child from Next on; returns when it has ended. False when the batch must stop.
   bool RunChild(int startFd) {
-    int fds[2];
+    // fds: the child's wake-up of the parent; back: the parent's of a child that waits
+    // for room in the ring. Neither waker ever blocks on a full pipe.
+    int fds[2], back[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return RefuseNext(std::strerror(errno));
+    if (pipe2(back, O_CLOEXEC) != 0) {
+      int error = errno;
+      close(fds[0]);
+      close(fds[1]);
+      return RefuseNext(std::strerror(error));
+    }
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    fcntl(back[1], F_SETFL, O_NONBLOCK);
     folder::WriteUserNotes();  // said once, not again by the child that inherits them
     SayGathered();  // out before the new child's own words on standard error
     size_t first = Next;
     underWay->Begun.store(0);
+    ring->Written.store(0);
+    ring->Taken.store(0);
+    ring->ChildWaits.store(0);
+    queued->Count.store(0);
+    queued->Reported.store(0);
+    parentPid = getpid();
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      ConvertInChild(Jobs, first, Dry, fds[1], startFd);
+      close(back[1]);
+      ConvertInChild(Jobs, first, Dry, fds[1], back[0], startFd);
     }
     int forkError = errno;
     close(fds[1]);
+    close(back[0]);
     if (child < 0) {
       close(fds[0]);
+      close(back[1]);
       return RefuseNext(std::strerror(forkError));
     }
     runningChild = child;
@@ -373,7 +553,7 @@ struct Batch {
     bool progressed = false;
     Message m;
     std::string text;
-    MessageReader reader{fds[0], {}};
+    MessageReader reader{fds[0], back[1], {}};
     while (true) {
       if (!reader.Ready()) SayGathered();  // all that is known is said before waiting
       if (outputError != 0) {
@@ -401,6 +581,7 @@ struct Batch {
       }
     }
     close(fds[0]);
+    close(back[1]);
     SayGathered();
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -421,28 +602,73 @@ struct Batch {
       folder::WriteUserNotes();
     }
     if (outputError != 0) return false;
+    batch_lines::Stop stop =
+        WIFSIGNALED(status)
+            ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
+            : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
+    // A run-time error ends only its own file's conversion: the files that waited in the
+    // group, still as they were, are converted again by the next child.
+    bool retry = WIFEXITED(status) && WEXITSTATUS(status) != 0 && stopSignal == 0;
+    size_t retryFrom = Jobs.size();
+    bool told = TellQueued(stop, retry, retryFrom);
+    if (begun && WasQueued(beginIndex)) begun = false;  // its line is set already
     if (clean && !begun) {
       SayRefusedUpTo(Jobs.size());
       return true;
     }
     // Ended between two files: its successor carries on, unless a stop was asked for or
     // the child got nowhere (then the next file takes the blame, so the batch moves on).
-    if (!begun && (progressed || stopSignal != 0)) return stopSignal == 0;
+    if (!begun && (progressed || told || stopSignal != 0)) {
+      SayRefusedUpTo(std::min(retryFrom, FirstToRun()));
+      return outputError == 0 && stopSignal == 0;
+    }
     size_t index = begun ? beginIndex : FirstToRun();
-    SayRefusedUpTo(index);
-    if (index >= Jobs.size()) return true;
-    batch_lines::Stop stop =
-        WIFSIGNALED(status)
-            ? batch_lines::Stop{batch_lines::Stop::How::Signal, static_cast<uint32_t>(WTERMSIG(status))}
-            : batch_lines::Stop{batch_lines::Stop::How::RunTimeError, static_cast<uint32_t>(WEXITSTATUS(status))};
+    if (index >= Jobs.size()) {
+      SayRefusedUpTo(retryFrom);
+      return true;
+    }
     StoppedFile state = begun && !Dry ? StoppedFile::Unknown : StoppedFile::AsItWas;
     uint64_t after = 0;
     if (begun && underWay->HaveChecksum && FileChecksum(Jobs[index], false, after))
       state = after == underWay->Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
-    Say(batch_lines::StoppedLine(Jobs[index].Label, stop, state));
-    if (state != StoppedFile::Rewritten) All = false;
-    Next = index + 1;
+    // Said in its place among the others: the files before it may be converted again.
+    SetLine(index, batch_lines::StoppedLine(Jobs[index].Label, stop, state), state != StoppedFile::Rewritten);
+    SayRefusedUpTo(std::min(retryFrom, FirstToRun()));
     return outputError == 0 && stopSignal == 0;
+  }
+
+  void SetLine(size_t index, const std::string& line, bool counts) {
+    Jobs[index].Line = line;
+    Jobs[index].Counts = counts;
+  }
+
+  // Whether the ended child had queued the job at index and not said it.
+  bool WasQueued(size_t index) const {
+    for (uint32_t k = queued->Reported.load(); k != queued->Count.load(); ++k)
+      if (queued->Files[k % kQueuedSlots].Index == index) return true;
+    return false;
+  }
+
+  // The files an ended child left waiting in its group, without their lines: each one's
+  // line set, old or new by its checksum, or (retry, as it was) the file left for the
+  // next child, retryFrom the first of those. True when there was any.
+  bool TellQueued(batch_lines::Stop stop, bool retry, size_t& retryFrom) {
+    bool any = false;
+    for (uint32_t k = queued->Reported.load(); k != queued->Count.load(); ++k) {
+      const QueuedFile& q = queued->Files[k % kQueuedSlots];
+      if (q.Index < Next || q.Index >= Jobs.size() || !Jobs[q.Index].Line.empty()) continue;
+      any = true;
+      StoppedFile state = StoppedFile::Unknown;
+      uint64_t after = 0;
+      if (q.HaveChecksum && FileChecksum(Jobs[q.Index], false, after))
+        state = after == q.Checksum ? StoppedFile::AsItWas : StoppedFile::Rewritten;
+      if (retry && state == StoppedFile::AsItWas) {
+        retryFrom = std::min<size_t>(retryFrom, q.Index);
+        continue;
+      }
+      SetLine(q.Index, batch_lines::StoppedLine(Jobs[q.Index].Label, stop, state), state != StoppedFile::Rewritten);
+    }
+    return any;
   }
 
   // The first job from Next on that a run looks at (Jobs.size() when none is left).
@@ -463,13 +689,16 @@ struct Batch {
 };
 
 
-int RunBatch(const std::vector<Job>& jobs, bool dry) {
-  void* shared = mmap(nullptr, sizeof(UnderWay), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+int RunBatch(std::vector<Job>& jobs, bool dry) {
+  void* shared = mmap(nullptr, sizeof(UnderWay) + sizeof(QueuedFiles) + sizeof(Ring), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) {
     std::fprintf(stderr, "nameconv: %s\n", std::strerror(errno));
     return 1;
   }
   underWay = new (shared) UnderWay{};
+  queued = new (static_cast<char*>(shared) + sizeof(UnderWay)) QueuedFiles;  // mapped as zeros
+  ring = new (static_cast<char*>(shared) + sizeof(UnderWay) + sizeof(QueuedFiles)) Ring;
   Batch batch{jobs, dry};
   int startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   SetStopHandlers(NoteStop);
@@ -582,9 +811,11 @@ int ConvertNamedFiles(const char* const* paths, size_t count, bool dry) {
     size_t slash = job.Path.find_last_of('/');
     job.Folder = slash == std::string::npos ? "" : slash == 0 ? "/" : job.Path.substr(0, slash);
     job.HostName = slash == std::string::npos ? job.Path : job.Path.substr(slash + 1);
-    int fd = open(job.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
-    if (fd >= 0) close(fd);
+    if (MayBeConvertedBefore(st, ConvertAgain)) {
+      int fd = open(job.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+      if (fd >= 0) close(fd);
+    }
     jobs.push_back(job);
   }
   return RunBatch(jobs, dry);
@@ -613,28 +844,36 @@ int ConvertYear(const char (&year)[2], bool dry, const char* folder) {
   // The name on the disk beside an alias, and a file listed under two names (hard links,
   // or a link to another roster of the folder) converted once.
   FirstNames seen;
-  // The host names from the listing just made, not a path walk per file.
-  std::unordered_map<std::string, std::string> hostOf;
+  // The host names from the listing just made, not a path walk per file, and the kind
+  // of each as the listing read it: a name listed as a regular file is no link.
+  struct Listed {
+    std::string Host;
+    unsigned char Kind;
+  };
+  std::unordered_map<std::string, Listed> hostOf;
   folder::FolderView* view = nullptr;
   if (folder::ViewOfFolder(folder::RootFd, false, view) == 0) {
     for (uint32_t i = 0; i < view->Names.Count; ++i) {
       const folder::NameEntry& e = view->Names.Entries[i];
-      hostOf.emplace(e.Dos.Chars, folder::HostName(view->Names, e));
+      hostOf.emplace(e.Dos.Chars, Listed{folder::HostName(view->Names, e), e.Kind});
     }
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
     Job& job = jobs[i];
     auto found = hostOf.find(job.Dos);
     if (found == hostOf.end()) continue;
-    const char* host = found->second.c_str();
+    const char* host = found->second.Host.c_str();
     struct stat st, link;
     bool known = fstatat(folder::RootFd, host, &st, 0) == 0;
-    bool viaLink = known && fstatat(folder::RootFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
-    int fd = known ? openat(folder::RootFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    bool viaLink = known && found->second.Kind != DT_REG &&
+                   fstatat(folder::RootFd, host, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode);
     job.Label = batch_lines::Label(job.Dos, host);
-    job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
-    if (fd >= 0) close(fd);
     if (!known) continue;
+    if (MayBeConvertedBefore(st, ConvertAgain)) {
+      int fd = openat(folder::RootFd, host, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      job.Line = ConvertedBeforeLine(job.Label, fd, ConvertAgain, dry);
+      if (fd >= 0) close(fd);
+    }
     if (!FirstNameOfItsFile(seen, jobs, i, job.Label, st, viaLink)) {
       job.Line = batch_lines::SkippedLine(job.Label, seen[FileId{st.st_dev, st.st_ino}].Label);
       job.Counts = false;

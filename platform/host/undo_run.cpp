@@ -223,13 +223,10 @@ int ListHistory(const char* const* paths, size_t count) {
 
 bool ConvertAgain = false;
 
-std::string ConvertedBeforeLine(const std::string& label, int fd, bool again, bool dry) {
-  if (again || fd < 0) return "";
-  struct stat st;
-  std::string bytes;
-  uint8_t sum[32];
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  // Read once for the whole batch: it changes only by the batch's own conversions.
+namespace {
+
+// Read once for the whole batch: it changes only by the batch's own conversions.
+const std::vector<HistoryEntry>& BatchHistory() {
   static bool read = false;
   static std::vector<HistoryEntry> entries;
   if (!read) {
@@ -241,8 +238,25 @@ std::string ConvertedBeforeLine(const std::string& label, int fd, bool again, bo
       close(historyFd);
     }
   }
+  return entries;
+}
+
+}  // namespace
+
+bool MayBeConvertedBefore(const struct stat& st, bool again) {
+  return !again && folder::AnyConversionOf(BatchHistory(), st);
+}
+
+std::string ConvertedBeforeLine(const std::string& label, int fd, bool again, bool dry) {
+  if (again || fd < 0) return "";
+  struct stat st;
+  std::string bytes;
+  uint8_t sum[32];
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  const std::vector<HistoryEntry>& entries = BatchHistory();
   HistoryEntry found;
-  if (entries.empty() || !folder::ReadWholeFile(fd, bytes, sum) || !folder::ConversionThatWrote(entries, st, sum, found))
+  if (!folder::AnyConversionOf(entries, st) || !folder::ReadWholeFile(fd, bytes, sum) ||
+      !folder::ConversionThatWrote(entries, st, sum, found))
     return "";
   return history_lines::AlreadyConvertedLine(label, folder::ConversionTime(found.Head), dry);
 }

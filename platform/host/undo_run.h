@@ -1,5 +1,7 @@
 // --undo and --history on a host: the kept conversions put back and listed.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 
@@ -19,5 +21,9 @@ extern bool ConvertAgain;
 // The batch's line for a file (open as fd) that holds exactly what a kept conversion
 // wrote, unless again; "" when it may be converted.
 std::string ConvertedBeforeLine(const std::string& label, int fd, bool again, bool dry);
+
+// Whether a kept conversion may have written the file of this status (the same file, as
+// it then was), unless again: false means ConvertedBeforeLine would say "" unread.
+bool MayBeConvertedBefore(const struct stat& st, bool again);
 
 }  // namespace host

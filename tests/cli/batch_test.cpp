@@ -129,6 +129,47 @@ TEST(Batch, AReadFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
   EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n");
 }
 
+// A read fault in a file while the files before it wait in the group for their commit:
+// those are converted still, and only the faulty one is not.
+TEST(Batch, AReadFaultWhileOthersWaitInTheGroupStopsOnlyItsOwnFile) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace to make a read fail";
+  ScratchFolder dir, state;
+  const std::string old = RosterLine("A01 0001", "Fawnley, P");
+  const std::string converted = "A01 0001 PFawnley,          40 .245\r\n";
+  // The faulty one last: the child after it, and the parent, read fewer times than the
+  // first child did, so the injection below meets that child's read alone.
+  const Names files = {"94A1.DAT", "94A2.DAT", "94A3.DAT", "94A4.DAT", "94A5.DAT", "94B.DAT"};
+  for (const std::string& name : files) dir.Write(name, old);
+  std::vector<std::string> env = {"XDG_STATE_HOME=" + state.Path};
+  // The child's calls of read, counted as strace counts them for the injection (per
+  // process): the last one that gave 94B.DAT's bytes is the converter's.
+  std::string trace = state.Path + "/../reads.txt";
+  ProgramRun first = RunCommandUnder({"/usr/bin/strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=read"},
+                                     {"--year=94"}, dir.Path, env);
+  ASSERT_EQ(first.ExitCode, 0) << first.Err;
+  for (const std::string& name : files) dir.Write(name, old);
+  std::map<std::string, int> counts;
+  int when = 0;
+  std::istringstream lines(ReadWhole(trace));
+  std::remove(trace.c_str());
+  for (std::string line; std::getline(lines, line);) {
+    int n = ++counts[line.substr(0, line.find(' '))];
+    if (line.find("/94B.DAT>") != std::string::npos && line.find(") = 0") == std::string::npos) when = n;
+  }
+  ASSERT_GT(when, 0) << "94B.DAT was read";
+  ProgramRun r = RunCommandUnder({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=read", "-e",
+                                  "inject=read:error=EIO:when=" + std::to_string(when)},
+                                 {"--year=94"}, dir.Path, env);
+  EXPECT_EQ(r.ExitCode, 1);
+  std::string converting;
+  for (int i = 1; i <= 5; ++i) converting += "94A" + std::to_string(i) + ".DAT: converted, 1 name field changed\n";
+  EXPECT_EQ(r.Out.rfind(converting + "94B.DAT: not converted: stopped by run-time error ", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("; the file is as it was\n"), std::string::npos) << r.Out;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(dir.Read(files[i]), converted) << files[i];
+  EXPECT_EQ(dir.Read("94B.DAT"), old);
+  EXPECT_EQ(dir.Names(), files) << "nothing left behind";
+}
+
 TEST(Batch, AYearConvertsWhatThePickerListsForItAtTheTopOfTheFolder) {
   ScratchFolder dir;
   dir.Write("94a.dat", RosterLine("A01 0001", "Fawnley, P"));
@@ -269,25 +310,25 @@ TEST(Batch, ARunStoppedBeforeItsReportSaysWhetherTheFileWasRewritten) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace to stop a run";
   const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
   const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
-  // The child syncs the history's entry and its folder, then the new copy, renames it over
-  // the roster, then syncs the folder.
+  // The child's group syncs the new copy and the history's entry with their file system,
+  // renames the copy over the roster, then syncs the folder.
   const struct {
     const char* When;
     const char* Said;
     const std::string& Bytes;
     int ExitCode;
   } cases[] = {
-      {"3", "94A.DAT: not converted: stopped by signal 9; the file is as it was\n", old, 1},
+      {"syncfs", "94A.DAT: not converted: stopped by signal 9; the file is as it was\n", old, 1},
       // Holding the new text, it is converted, whatever stopped the run then.
-      {"4", "94A.DAT: converted, but the run was stopped by signal 9 before it could count the changes\n",
+      {"fsync", "94A.DAT: converted, but the run was stopped by signal 9 before it could count the changes\n",
        converted, 0},
   };
   for (const auto& c : cases) {
     ScratchFolder dir;
     dir.Write("94A.DAT", old);
     ProgramRun r = RunCommandUnder(
-        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-         std::string("inject=fsync:signal=KILL:when=") + c.When},
+        {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + c.When, "-e",
+         std::string("inject=") + c.When + ":signal=KILL:when=1"},
         {"--convert", "94A.DAT"}, dir.Path, {"XDG_STATE_HOME=" + dir.Path + "/state"});
     EXPECT_EQ(r.ExitCode, c.ExitCode) << c.When;
     EXPECT_EQ(r.Out, c.Said) << c.When;
@@ -434,11 +475,13 @@ TEST(Batch, ADryRunShowsTheFieldUpToWhereTheInitialWent) {
 
 const char* const kStrace = "/usr/bin/strace";
 
-// strace's fault injection on the batch: a signal to the converting child at its nth fsync
-// (each file: the new copy before its rename, then the folder after it).
-std::vector<std::string> SignalAtFsync(const char* signal, const char* when) {
-  return {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-          std::string("inject=fsync:signal=") + signal + ":when=" + when};
+// strace's fault injection on the batch: a signal to the converting child at its nth call
+// of a kind. The files of a batch wait in a group: per file its record, its new copy and
+// its history entry are each given a name (linkat); then one syncfs makes them all
+// durable, each is renamed over its file, and the folder is synced once (fsync).
+std::vector<std::string> SignalAtCall(const char* signal, const std::string& call, const char* when) {
+  return {kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+          "inject=" + call + ":signal=" + signal + ":when=" + when};
 }
 
 // Started as a background job of a script is (SIGINT ignored), a batch keeps it ignored
@@ -446,50 +489,58 @@ std::vector<std::string> SignalAtFsync(const char* signal, const char* when) {
 TEST(Batch, ABatchStartedWithInterruptIgnoredIsNotStoppedByIt) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to send a signal mid-rewrite";
   const std::string old = RosterLine("A01 0001", "Fawnley, P");
-  for (const char* when : {"1", "2"}) {
+  for (const char* call : {"syncfs", "fsync"}) {  // before the rename, and after it
+    const char* when = "1";
     ScratchFolder dir, state;
     dir.Write("94A.DAT", old);
     std::vector<std::string> wrapper = {"/bin/sh", "-c", "trap '' INT; exec \"$@\"", "sh"};
-    for (const std::string& w : SignalAtFsync("INT", when)) wrapper.push_back(w);
+    for (const std::string& w : SignalAtCall("INT", call, when)) wrapper.push_back(w);
     ProgramRun r = RunCommandUnder(wrapper, {"--convert", "94A.DAT"}, dir.Path,
                                    {"XDG_STATE_HOME=" + state.Path});
-    EXPECT_EQ(r.ExitCode, 0) << when << r.Err;
-    EXPECT_EQ(r.Out, "94A.DAT: converted, 1 name field changed\n") << when;
-    EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n") << when;
+    EXPECT_EQ(r.ExitCode, 0) << call << r.Err;
+    EXPECT_EQ(r.Out, "94A.DAT: converted, 1 name field changed\n") << call;
+    EXPECT_EQ(dir.Read("94A.DAT"), "A01 0001 PFawnley,          40 .245\r\n") << call;
   }
 }
 
-// Ctrl-C (or a kill) in the middle of a batch: the file under way stays old or becomes
-// new, no other file is begun, and the batch says how many it left and ends by the signal.
+// Ctrl-C (or a kill) in the middle of a batch: the files under way (the one being written
+// and those waiting in its group) stay old or become new, each said so in order, no other
+// file is begun, and the batch says how many it left and ends by the signal.
 TEST(Batch, AStopSignalEndsTheBatchAfterItsFileAndSaysHowManyWereLeft) {
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no " << kStrace << " to send a signal mid-rewrite";
   const std::string old = RosterLine("A01 0001", "Fawnley, P");
   const std::string converted = "A01 0001 PFawnley,          40 .245\r\n";
+  const std::string notConverted = ": not converted: stopped by signal 2; the file is as it was\n";
+  const std::string stoppedAfter = ": converted, but the run was stopped by signal 15 before it could count the changes\n";
   const struct {
     const char* Signal;
     int Number;
+    const char* Call;
     const char* When;
-    const char* Second;  // the second file's line
-    const std::string& SecondBytes;
+    std::string Out;
+    int Converted;  // of the files from the first on
+    int Left;
   } cases[] = {
-      // Four syncs a file: its history entry and their folder, the new copy, its folder.
-      {"INT", SIGINT, "7", "94B.DAT: not converted: stopped by signal 2; the file is as it was\n", old},
-      {"TERM", SIGTERM, "8",
-       "94B.DAT: converted, but the run was stopped by signal 15 before it could count the changes\n", converted},
+      // The second file's new copy given its name: the first waits in the group.
+      {"INT", SIGINT, "linkat", "5", "94A.DAT" + notConverted + "94B.DAT" + notConverted, 0, 3},
+      // The folder's sync after the group's renames: each of them holds its new text.
+      {"TERM", SIGTERM, "fsync", "1",
+       "94A.DAT" + stoppedAfter + "94B.DAT" + stoppedAfter + "94C.DAT" + stoppedAfter + "94D.DAT" + stoppedAfter +
+           "94E.DAT" + stoppedAfter,
+       5, 0},
   };
+  const char* const kFiles[] = {"94A.DAT", "94B.DAT", "94C.DAT", "94D.DAT", "94E.DAT"};
   for (const auto& c : cases) {
     ScratchFolder dir, state;
-    for (const char* name : {"94A.DAT", "94B.DAT", "94C.DAT", "94D.DAT", "94E.DAT"}) dir.Write(name, old);
-    ProgramRun r = RunCommandUnder(SignalAtFsync(c.Signal, c.When), {"--year=94"}, dir.Path,
+    for (const char* name : kFiles) dir.Write(name, old);
+    ProgramRun r = RunCommandUnder(SignalAtCall(c.Signal, c.Call, c.When), {"--year=94"}, dir.Path,
                                    {"XDG_STATE_HOME=" + state.Path});
     EXPECT_EQ(r.Signal, c.Number) << c.Signal << " exit code " << r.ExitCode;
-    EXPECT_EQ(r.Out, std::string("94A.DAT: converted, 1 name field changed\n") + c.Second) << c.Signal;
-    EXPECT_EQ(r.Err, std::string("nameconv: stopped by signal ") + std::to_string(c.Number) +
-                         ": 3 of 5 files not looked at, left as they were\n")
+    EXPECT_EQ(r.Out, c.Out) << c.Signal;
+    EXPECT_EQ(r.Err, std::string("nameconv: stopped by signal ") + std::to_string(c.Number) + ": " +
+                         std::to_string(c.Left) + " of 5 files not looked at, left as they were\n")
         << c.Signal;
-    EXPECT_EQ(dir.Read("94A.DAT"), converted) << c.Signal;
-    EXPECT_EQ(dir.Read("94B.DAT"), c.SecondBytes) << c.Signal;
-    for (const char* name : {"94C.DAT", "94D.DAT", "94E.DAT"}) EXPECT_EQ(dir.Read(name), old) << name;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(dir.Read(kFiles[i]), i < c.Converted ? converted : old) << kFiles[i];
     EXPECT_EQ(dir.Names().size(), 5u) << "no temporary file left";
   }
 }
@@ -557,7 +608,9 @@ TEST(Batch, AKillAtAnyCallOfTheBatchLeavesEveryFileOldOrNew) {
   const std::string old = RosterLine("A01 0001", "Fawnley, P") + "     \r\n";
   const std::string converted = "A01 0001 PFawnley,          40 .245\r\n     \r\n";
   const std::vector<std::string> files = {"94A.DAT", "94B.DAT", "94C.DAT"};
-  const char* const kinds = "openat,write,fsync,rename,renameat,renameat2,unlinkat,ftruncate,pwrite64,close";
+  // syncfs and linkat: the group's commit and the naming of what waits in it.
+  const char* const kinds =
+      "openat,write,fsync,syncfs,linkat,rename,renameat,renameat2,unlinkat,ftruncate,pwrite64,close";
   auto prepare = [&](ScratchFolder& dir) {
     for (const std::string& f : files) dir.Write(f, old);
     ASSERT_EQ(link((dir.Path + "/94C.DAT").c_str(), (dir.Path + "/95C.DAT").c_str()), 0);  // rewritten in place
@@ -619,4 +672,51 @@ TEST(Batch, AKillAtAnyCallOfTheBatchLeavesEveryFileOldOrNew) {
   std::printf("%d batches killed at a call\n", runs);
   EXPECT_GT(oldSeen, 0);
   EXPECT_GT(newSeen, 0);
+}
+
+// Lines of megabytes, for a reader that takes them slowly and for one that takes them at
+// once: each file's lines whole, in the order of the files, none lost or said twice.
+TEST(Batch, ADryRunOfManyLinesToASlowReaderSaysEveryLineInOrder) {
+  ScratchFolder dir;
+  constexpr int kFiles = 2000;
+  const char* const kNames[] = {"Fawnley, P", "Gorsett, W", "Skelby, G", "Marsk, A"};
+  std::string expected;
+  for (int f = 0; f < kFiles; ++f) {
+    char name[16];
+    std::snprintf(name, sizeof name, "94F%05d.DAT", f);
+    std::string roster;
+    for (int i = 0; i < 20; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "A%02d %04d", i, f);
+      roster += RosterLine(code, kNames[(f + i) % 4]);
+    }
+    dir.Write(name, roster + "     \r\n");
+    expected += std::string(name) + ": would be converted, 20 name fields changing (dry run: nothing written)\n";
+  }
+  ProgramRun fast = RunCommand({"--year=94", "--dry-run", "."}, dir.Path);
+  ASSERT_EQ(fast.ExitCode, 0) << fast.Err;
+  ASSERT_GT(fast.Out.size(), 2u << 20) << "enough lines to go round the child's buffer twice";
+  ProgramRun slow = RunCommandUnder({"/bin/sh", "-c", "timeout 60 \"$0\" \"$@\" | { sleep 1; cat; }"},
+                                    {"--year=94", "--dry-run", "."}, dir.Path);
+  EXPECT_EQ(slow.Err, "");
+  EXPECT_TRUE(slow.Out == fast.Out) << "the slow reader's lines differ";
+  // Each outcome line once, in file order, after that file's changes.
+  std::string outcomes;
+  std::istringstream lines(fast.Out);
+  std::string line, file;
+  int changes = 0;
+  while (std::getline(lines, line)) {
+    std::string name = line.substr(0, 12);
+    if (line.find(": would be converted") != std::string::npos) {
+      EXPECT_EQ(changes, 20) << name;
+      outcomes += line + "\n";
+      changes = 0;
+      file.clear();
+    } else {
+      EXPECT_TRUE(file.empty() || file == name) << line;
+      file = name;
+      ++changes;
+    }
+  }
+  EXPECT_TRUE(outcomes == expected) << "the outcome lines are not each file's once, in order";
 }

@@ -217,6 +217,28 @@ TEST(Undo, OneHundredFiftyConversionsKeepTheNewestHundred) {
   EXPECT_EQ(p.Dir.Read("94F050.DAT"), kRoster);
 }
 
+// Beyond the bound, an entry takes the place of the oldest one: a smaller conversion after
+// larger ones is kept whole, the oldest goes, and nothing else is left in the history.
+TEST(Undo, AnEntryAfterLargerOnesAtTheBoundIsWholeAndCanBeUndone) {
+  Place p;
+  std::vector<std::string> args = {"--convert"};
+  for (int i = 0; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "94L%03d.DAT", i);
+    p.Dir.Write(name, kRoster + std::string(3000, 'x') + "\r\n");
+    args.push_back(name);
+  }
+  p.Dir.Write("94S.DAT", kRoster);
+  args.push_back("94S.DAT");  // in the same run, after the hundred
+  ASSERT_EQ(p.Run(args).ExitCode, 0);
+  EXPECT_EQ(p.Entries().size(), 100u) << "the bound kept, and no part of an entry left";
+  ProgramRun r = p.Run({"--history"});
+  EXPECT_NE(r.Out.find("/94S.DAT  2 name fields changed  can be undone\n"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("/94L000.DAT  "), std::string::npos) << "the oldest went";
+  EXPECT_EQ(p.Run({"--undo", "94S.DAT"}).ExitCode, 0);
+  EXPECT_EQ(p.Dir.Read("94S.DAT"), kRoster);
+}
+
 TEST(Undo, WithoutAUsableStateFolderTheConversionGoesOnAndSaysItCannotBeUndone) {
   ScratchFolder dir;
   dir.Write("94A.DAT", kRoster);
@@ -320,7 +342,7 @@ TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
   p.Dir.Write("94A.DAT", kRoster);
   std::string out, trace = p.State.Path + "/../order-trace.txt";
   ASSERT_EQ(Shell("cd '" + p.Dir.Path + "' && ASAN_OPTIONS=detect_leaks=0 XDG_STATE_HOME='" + p.State.Path +
-                      "' strace -f -qq -y -o '" + trace + "' -e trace=fsync,linkat,renameat,renameat2,rename " +
+                      "' strace -f -qq -y -o '" + trace + "' -e trace=fsync,syncfs,linkat,renameat,renameat2,rename " +
                       NAMECONV_BINARY " --convert 94A.DAT",
                   out),
             0)
@@ -330,8 +352,10 @@ TEST(Undo, TheEntryIsWrittenAndSyncedBeforeTheFileIsReplaced) {
   int at = 0, named = -1, folderSynced = -1, replaced = -1;
   for (std::string l; std::getline(lines, l); ++at) {
     if (named < 0 && l.find("linkat(") != std::string::npos && l.find(".nch\"") != std::string::npos) named = at;
-    if (named >= 0 && folderSynced < 0 && l.find("fsync(") != std::string::npos &&
-        l.find("/nameconv/history>") != std::string::npos)
+    // Its folder's own fsync, or (a batch's group) a syncfs of the whole file system.
+    if (named >= 0 && folderSynced < 0 &&
+        ((l.find("fsync(") != std::string::npos && l.find("/nameconv/history>") != std::string::npos) ||
+         l.find("syncfs(") != std::string::npos))
       folderSynced = at;
     if (l.find("rename") != std::string::npos && l.find("\"94A.DAT\"") != std::string::npos) replaced = at;
   }

@@ -36,6 +36,8 @@ struct Keeping {
   int HistoryFd = -1;
   int EntryFd = -1;
   char EntryName[64] = "";
+  uint64_t EntrySize = 0;
+  std::string Identity;       // as the entry holds it
   std::string NotKept;        // why no entry could be kept
   bool Repeated = false;      // the old bytes were another conversion's
   std::string RepeatedWhen;
@@ -71,23 +73,29 @@ std::string Shown(const std::string& path) {
 
 int64_t NsOf(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+int TakeEntryBeyondBound(int historyFd, uint64_t newSize, const char* part);
+void KnowEntry(const char* name, uint64_t size);
+
 // Made durable under its name, or nothing is left: nameless where the file system allows.
 bool WriteEntry(int historyFd, const std::string& head, const std::string& old, char (&name)[64], int& fd) {
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   std::snprintf(name, sizeof name, "%020lld-%ld%s", static_cast<long long>(NsOf(now)), static_cast<long>(getpid()),
                 kSuffix);
-  fd = openat(historyFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  bool nameless = fd >= 0;
   char part[80];
   std::snprintf(part, sizeof part, "%s.part", name);
-  if (!nameless) {
+  fd = TakeEntryBeyondBound(historyFd, head.size() + old.size(), part);
+  bool recycled = fd >= 0;
+  if (!recycled) fd = openat(historyFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  bool nameless = !recycled && fd >= 0;
+  if (!nameless && !recycled) {
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     fd = openat(historyFd, part, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     flock(fd, LOCK_EX);  // a start that finds it locked leaves it to its run
   }
   bool ok = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, old.data(), old.size()) &&
+            (!recycled || ftruncate(fd, static_cast<off_t>(head.size() + old.size())) == 0) &&
             (DeferHistorySync || fsync(fd) == 0);
   if (ok && nameless) {
     char self[40];
@@ -97,6 +105,7 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
     ok = RenameNoReplace(historyFd, part, name) == 0;
   }
   ok = ok && (DeferHistorySync || fsync(historyFd) == 0);
+  if (ok) KnowEntry(name, head.size() + old.size());
   if (!ok) {
     int error = errno;
     unlinkat(historyFd, nameless ? name : part, 0);
@@ -107,21 +116,29 @@ bool WriteEntry(int historyFd, const std::string& head, const std::string& old, 
   return ok;
 }
 
-// Oldest first out, beyond the bound; and parts that no live run holds. Sizes by the
-// names alone: an entry is the program's own file in the user's own folder.
-void DropBeyondBound(int historyFd) {
+// The entries of the history folder, newest first, as this run knows them: listed once
+// (with the parts that no live run holds removed then), and each entry this run writes
+// added, so that keeping the bound costs no listing per conversion. Another run's
+// entries written meanwhile count from the next run's listing on.
+struct KnownEntries {
+  bool Listed = false;
+  std::vector<std::pair<std::string, uint64_t>> NewestFirst;  // name, size
+} known;
+
+void ListEntries(int historyFd) {
+  known.Listed = true;
+  known.NewestFirst.clear();
   int listFd = openat(historyFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
   if (!dir) {
     if (listFd >= 0) close(listFd);
     return;
   }
-  std::vector<std::pair<std::string, uint64_t>> entries;
   while (struct dirent* d = readdir(dir)) {
     struct stat st;
     if (EndsWith(d->d_name, kSuffix)) {
       if (fstatat(historyFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-        entries.push_back({d->d_name, static_cast<uint64_t>(st.st_size)});
+        known.NewestFirst.push_back({d->d_name, static_cast<uint64_t>(st.st_size)});
     } else if (EndsWith(d->d_name, kPartSuffix)) {
       int fd = openat(historyFd, d->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) continue;
@@ -130,12 +147,73 @@ void DropBeyondBound(int historyFd) {
     }
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(known.NewestFirst.begin(), known.NewestFirst.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+// The oldest entry, when the new one (of newSize bytes) would push it beyond the bound:
+// its file is taken for the new entry instead of a new file, locked and renamed out of
+// the entries (to part, which a listing passes over while it is locked and removes
+// after), so that no file is made and none removed (each a wait on a disk that discards
+// what is freed). Its descriptor, at offset 0, or -1 when none can be taken.
+int TakeEntryBeyondBound(int historyFd, uint64_t newSize, const char* part) {
+  if (!known.Listed) ListEntries(historyFd);
+  auto& list = known.NewestFirst;
+  if (list.empty()) return -1;
+  std::vector<uint64_t> sizes = {newSize};
+  for (const auto& e : list) sizes.push_back(e.second);
+  if (history::EntriesThatStay(sizes.data(), sizes.size()) > list.size()) return -1;  // the oldest stays
+  const std::string oldest = list.back().first;
+  int fd = openat(historyFd, oldest.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st, named;
+  bool taken = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+               flock(fd, LOCK_EX | LOCK_NB) == 0 && RenameNoReplace(historyFd, oldest.c_str(), part) == 0;
+  // What now has the part's name is the file opened (another run may have removed the
+  // entry in between); else that name is not this run's to write.
+  if (taken && (fstatat(historyFd, part, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != st.st_dev ||
+                named.st_ino != st.st_ino))
+    taken = false;
+  if (!taken) {
+    close(fd);
+    return -1;
+  }
+  list.pop_back();
+  return fd;
+}
+
+// An entry this run has written, once the entries are listed (a listing finds it).
+void KnowEntry(const char* name, uint64_t size) {
+  if (!known.Listed) return;
+  auto& list = known.NewestFirst;
+  auto at = std::lower_bound(list.begin(), list.end(), std::string(name),
+                             [](const auto& e, const std::string& n) { return e.first > n; });
+  if (at == list.end() || at->first != name) list.insert(at, {name, size});
+}
+
+void ForgetEntry(const char* name) {
+  auto& list = known.NewestFirst;
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->first != name) continue;
+    list.erase(it);
+    return;
+  }
+}
+
+// Oldest first out, beyond the bound, once the entry just written (name, size) is among
+// them. Sizes by the names alone: an entry is the program's own file in the user's own
+// folder.
+void DropBeyondBound(int historyFd, const char* name, uint64_t size) {
+  if (!known.Listed) ListEntries(historyFd);  // finds the new entry too
+  KnowEntry(name, size);
+  auto& list = known.NewestFirst;
   std::vector<uint64_t> sizes;
-  for (const auto& e : entries) sizes.push_back(e.second);
+  for (const auto& e : list) sizes.push_back(e.second);
   size_t stay = history::EntriesThatStay(sizes.data(), sizes.size());
-  for (size_t i = stay; i < entries.size(); ++i) unlinkat(historyFd, entries[i].first.c_str(), 0);
-  if (stay < entries.size()) fsync(historyFd);
+  // Not synced: an entry that a crash brings back is dropped again by the next run, and
+  // the next entry's own sync makes these removals last anyway.
+  for (size_t i = stay; i < list.size(); ++i) unlinkat(historyFd, list[i].first.c_str(), 0);
+  list.resize(stay);
 }
 
 // The history folder of this run, made when missing; looked for once.
@@ -229,13 +307,26 @@ bool ReadWholeFile(int fd, std::string& bytes, uint8_t (&sum)[32]) {
   return true;
 }
 
+namespace {
+
+bool MayHaveWritten(const history::EntryHead& h, const struct stat& st) {
+  return h.Device == static_cast<uint64_t>(st.st_dev) && h.Inode == static_cast<uint64_t>(st.st_ino) &&
+         (h.ModifiedNs == 0 || h.ModifiedNs == NsOf(st.st_mtim)) && h.NewSize == static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+bool AnyConversionOf(const std::vector<HistoryEntry>& entries, const struct stat& st) {
+  for (const HistoryEntry& e : entries)
+    if (MayHaveWritten(e.Head, st)) return true;
+  return false;
+}
+
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const struct stat& st, const uint8_t (&sum)[32],
                          HistoryEntry& found) {
   for (const HistoryEntry& e : entries) {
     const history::EntryHead& h = e.Head;
-    if (h.Device != static_cast<uint64_t>(st.st_dev) || h.Inode != static_cast<uint64_t>(st.st_ino)) continue;
-    if (h.ModifiedNs != 0 && h.ModifiedNs != NsOf(st.st_mtim)) continue;
-    if (h.NewSize != static_cast<uint64_t>(st.st_size) || std::memcmp(h.NewSum, sum, 32) != 0) continue;
+    if (!MayHaveWritten(h, st) || std::memcmp(h.NewSum, sum, 32) != 0) continue;
     found = e;
     return true;
   }
@@ -315,7 +406,10 @@ void HistoryBeforeReplacing(int folderFd, const char* name, const struct stat& o
     keeping.NotKept = "its path cannot be told";
     return;
   }
-  if (!WriteEntry(keeping.HistoryFd, history::EncodeHead(head), before, keeping.EntryName, keeping.EntryFd))
+  std::string encoded = history::EncodeHead(head);
+  keeping.Identity = history::EncodeIdentity(head.Device, head.Inode, head.ModifiedNs);
+  keeping.EntrySize = encoded.size() + before.size();
+  if (!WriteEntry(keeping.HistoryFd, encoded, before, keeping.EntryName, keeping.EntryFd))
     keeping.NotKept = ErrnoWhy(errno);
 }
 
@@ -323,6 +417,7 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
   if (!keeping.Active) return;
   if (!replaced) {
     if (keeping.EntryFd >= 0 && unlinkat(keeping.HistoryFd, keeping.EntryName, 0) == 0) fsync(keeping.HistoryFd);
+    if (keeping.EntryFd >= 0) ForgetEntry(keeping.EntryName);
     Forget();
     return;
   }
@@ -333,11 +428,12 @@ void HistoryAfterReplacing(bool replaced, int folderFd, const char* name) {
     std::string identity = history::EncodeIdentity(static_cast<uint64_t>(now.st_dev),
                                                    static_cast<uint64_t>(now.st_ino), NsOf(now.st_mtim));
     off_t at = static_cast<off_t>(history::kIdentityAt);
-    if (lseek(keeping.EntryFd, at, SEEK_SET) == at) {
+    // A rename leaves the file as the entry found the temporary file: nothing to write.
+    if (identity != keeping.Identity && lseek(keeping.EntryFd, at, SEEK_SET) == at) {
       if (WriteAll(keeping.EntryFd, identity.data(), identity.size()) && !DeferHistorySync) fdatasync(keeping.EntryFd);
     }
   }
-  if (keeping.EntryFd >= 0) DropBeyondBound(keeping.HistoryFd);
+  if (keeping.EntryFd >= 0) DropBeyondBound(keeping.HistoryFd, keeping.EntryName, keeping.EntrySize);
   lastNotKept = keeping.NotKept;
   if (TellHistoryInNotes) {
     std::string path = Shown(PathOf(folderFd, name));

@@ -64,6 +64,10 @@ bool ReadWholeFile(int fd, std::string& bytes, uint8_t (&sum)[32]);
 bool ConversionThatWrote(const std::vector<HistoryEntry>& entries, const struct stat& st,
                          const uint8_t (&sum)[32], HistoryEntry& found);
 
+// Whether any entry's conversion may have written the file of this status (the same
+// file, size and, when known, modification time): only then do its bytes matter.
+bool AnyConversionOf(const std::vector<HistoryEntry>& entries, const struct stat& st);
+
 // "2026-12-21 14:02", local time.
 std::string ConversionTime(const history::EntryHead& head);
 
