@@ -326,6 +326,10 @@ TEST(WineCommand, AFaultInTheMiddleOfOneFileStopsOnlyThatFile) {
   SKIP_WITHOUT_WINE();
   struct stat st;
   if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode)) GTEST_SKIP() << "no /proc/self/mem here to give a read fault";
+  // nameconv.exe follows no link of another user's, and /proc/self is root's.
+  if (lstat("/proc/self", &st) != 0 || st.st_uid != geteuid())
+    GTEST_SKIP() << "/proc/self is not this user's link (it is root's), so nameconv.exe refuses the path before "
+                    "it could meet the read fault; run as root to see the fault";
   Scratch dir;
   WriteWhole(dir.At("94A.DAT"), RosterLine("A01 0001", "Fawnley, P"));
   CommandRun exe = Exe({"--convert", "Z:\\proc\\self\\mem", "94A.DAT"}, dir.Path);
