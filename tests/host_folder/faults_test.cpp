@@ -774,13 +774,19 @@ class GroupKills : public Kills {
     for (const char* name : kFiles) WriteHost(std::string("f/") + name, OldRoster());
   }
   std::string Group() {
-    return "env ASAN_OPTIONS=detect_leaks=0 " + Driver() + " group ../fresh.bin 'C:\\94A.DAT' 'C:\\94B.DAT' 'C:\\S\\94C.DAT'";
+    return "env ASAN_OPTIONS=detect_leaks=0 " + limit_ + Driver() +
+           " group ../fresh.bin 'C:\\94A.DAT' 'C:\\94B.DAT' 'C:\\S\\94C.DAT'";
   }
+  // So few descriptors that a group holds two files: the third one's begin commits the
+  // first two, and its record is one of theirs written over.
+  void LimitToTwoFilesAGroup() { limit_ = "prlimit --nofile=70 "; }
+  void KillAtEveryCallOfTheGroup();
+  std::string limit_;
   static constexpr const char* kFiles[] = {"94A.DAT", "94B.DAT", "S/94C.DAT"};
   static constexpr const char* kSaid[] = {"C:\\94A.DAT", "C:\\94B.DAT", "C:\\S\\94C.DAT"};
 };
 
-TEST_F(GroupKills, EachFileIsTheOldOrTheNewOneAtEveryCallAndTheNextStartLeavesNothing) {
+void GroupKills::KillAtEveryCallOfTheGroup() {
   PrepareGroup();
   std::string out;
   ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt " + Group(), out), 0) << out;
@@ -822,6 +828,33 @@ TEST_F(GroupKills, EachFileIsTheOldOrTheNewOneAtEveryCallAndTheNextStartLeavesNo
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
   }
+}
+
+TEST_F(GroupKills, EachFileIsTheOldOrTheNewOneAtEveryCallAndTheNextStartLeavesNothing) { KillAtEveryCallOfTheGroup(); }
+
+TEST_F(GroupKills, SoWhenTheNextGroupWritesOverTheRecordsOfTheLast) {
+  LimitToTwoFilesAGroup();
+  KillAtEveryCallOfTheGroup();
+}
+
+// A commit frees its records for the next files to write over: two records made for
+// three files, each written over or freed in place, and only the end of the batch
+// removes them.
+TEST_F(GroupKills, TheRecordsOfACommittedGroupAreWrittenOverByTheNext) {
+  LimitToTwoFilesAGroup();
+  PrepareGroup();
+  std::string out;
+  ASSERT_EQ(RunShell("cd f && strace -qq -o ../trace.txt -e trace=openat,linkat,unlinkat " + Group(), out), 0) << out;
+  ASSERT_EQ(out, "C:\\94A.DAT converted\nC:\\94B.DAT converted\nC:\\S\\94C.DAT converted\n");
+  int made = 0, removed = 0;
+  for (const std::string& line : TraceLines("trace.txt")) {
+    made += line.rfind("linkat(", 0) == 0 && line.find(".rec\"") != std::string::npos;
+    removed += line.rfind("unlinkat(", 0) == 0 && line.find(".rec\"") != std::string::npos;
+  }
+  EXPECT_EQ(made, 2) << ReadHost("trace.txt");
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(HostNames(state_ + "/nameconv/pending"), Names{});
+  EXPECT_EQ(ReadHost("f/S/94C.DAT"), Fresh());
 }
 
 TEST_F(GroupKills, AFailureAtAnyCallEndsOnlyTheFilesItMeetsAndEachLineTellsItsFile) {

@@ -238,6 +238,36 @@ TEST_F(PlantedFiles, ARecordThatNamesFilesNotTheProgramsRemovesNothing) {
   }
 }
 
+TEST_F(PlantedFiles, AFreedRecordProvesNothingAndGoesWithoutTouchingWhatItOnceNamed) {
+  // A batch keeps its freed records to write them over: marked free, the names and
+  // inodes of its last files still in them, or a new file's half written over a longer
+  // old one. Whatever the body says, such a record is only removed.
+  const std::string mine = "the user's own file that only looks like a leftover";
+  const std::string name = ".nameconv-4242-1.tmp";
+  WriteHost(name, mine);
+  uint64_t inode = StatHost(name).st_ino;
+  std::string named = RecordBytes(root_, inode, inode, name, ".nameconv-4242-1.jtmp", "");
+  struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"its last file's name and inode", named.substr(8)},
+      {"a new body over a longer old one", named.substr(8) + std::string("\0/the/rest/of/an/older/path\0.nameconv-4242-9.tmp\0", 49)},
+      {"nothing after the mark", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    ASSERT_EQ(RunShell("mkdir -p '" + state_ + "/nameconv/pending'", out), 0);
+    WriteHost(Pending("nameconv-4242-3.tmp.rec"), std::string("NCPEND-\n", 8) + c.body);
+    NotesSaid();
+    host::StartFolder();
+    EXPECT_EQ(ReadHost(name), mine);
+    EXPECT_EQ(NotesSaid(), "") << "nothing kept to tell";
+    EXPECT_EQ(HostNames(state_ + "/nameconv/pending"), Names{}) << "the freed record goes";
+  }
+}
+
 TEST_F(PlantedFiles, AFileUnderANameOfTheRecordThatIsNotTheFileItMadeIsKeptAndNamed) {
   // The user's own file under a name like a temporary file's, and a record that names it:
   // written by hand, left by an older version without inodes, or naming another inode.

@@ -384,6 +384,13 @@ class RewriteGroup : public FolderTest {
     return folder::TakeQueuedReplacement();
   }
   Names Records() { return HostNames(state_ + "/nameconv/pending"); }
+  // Records not yet freed: a group keeps its freed ones to write them over.
+  Names LiveRecords() {
+    Names live;
+    for (const std::string& name : Records())
+      if (ReadHost(state_ + "/nameconv/pending/" + name).substr(0, 8) != std::string("NCPEND-\n", 8)) live.push_back(name);
+    return live;
+  }
   std::map<uint32_t, Report> reports_;
 };
 
@@ -436,7 +443,9 @@ TEST_F(RewriteGroup, EachFileIsFinalOnlyOnceTheGroupIsCommittedAndIsReportedThen
   EXPECT_EQ(ReadHost("L2.DAT"), "new L.DAT\r\n") << "the hard link shares the rewrite";
   EXPECT_EQ(HostNames(), (Names{"A.DAT", "B.DAT", "L.DAT", "L2.DAT", "NEW.DAT", "SUB"}));
   EXPECT_EQ(HostNames("SUB"), Names{"C.DAT"});
-  EXPECT_EQ(Records(), Names{});
+  EXPECT_EQ(LiveRecords(), Names{}) << "every record freed";
+  folder::EndReplacementGroup();
+  EXPECT_EQ(Records(), Names{}) << "and removed at the group's end";
 }
 
 TEST_F(RewriteGroup, AFileChangedBetweenItsQueueAndTheCommitIsRefusedAndKeptAsTheOtherProgramLeftIt) {
@@ -469,7 +478,7 @@ TEST_F(RewriteGroup, AFileChangedBetweenItsQueueAndTheCommitIsRefusedAndKeptAsTh
     } else {
       EXPECT_EQ(reports_[b].Outcome, 0) << "a file removed meanwhile is made anew, as outside a group";
     }
-    EXPECT_EQ(Records(), Names{});
+    EXPECT_EQ(LiveRecords(), Names{});
     EXPECT_EQ(folder::LastRefusal(), rewrite::RefusalCause::kNone) << "the commit keeps the refusal of the file under way";
     RunShell("rm -f *.DAT", out);
   }
@@ -491,6 +500,7 @@ TEST_F(RewriteGroup, AFullGroupIsCommittedBeforeTheNextFileIsBegun) {
   EXPECT_EQ(reports_.size(), static_cast<size_t>(files));
   for (uint32_t id : ids) EXPECT_EQ(reports_[id].Outcome, 0);
   EXPECT_EQ(HostNames().size(), static_cast<size_t>(files)) << "no temporary file left";
+  EXPECT_EQ(Records(), Names{}) << "nor a record, freed or not";
   // Closed: replacements are final at their close again.
   WriteHost("LAST.DAT", "old\r\n");
   EXPECT_EQ(Convert("LAST.DAT", "new\r\n"), 0u);

@@ -29,6 +29,9 @@ namespace {
 // its own checks; their other files are kept.
 constexpr char kMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '2', '\n'};
 constexpr char kFirstMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '1', '\n'};
+// A record whose files are all gone, kept by its run to be written anew: it names
+// nothing, and a start removes it.
+constexpr char kFreeMagic[8] = {'N', 'C', 'P', 'E', 'N', 'D', '-', '\n'};
 constexpr size_t kTempInodeAt = 24, kJournalInodeAt = 32, kStringsAt = 40;
 constexpr size_t kRecordMax = kStringsAt + 4096 + 3 * kLeftoverNameMax;
 
@@ -36,6 +39,20 @@ int pendingFd = -2;  // -2: not looked for yet
 bool lookedToMake = false;
 char untrustedWhy[400];
 bool stateFolderFull = false;
+
+// A group's freed records, each still locked: freeing a file in the state folder costs
+// a wait for the disk on some mounts, overwriting one costs nothing.
+constexpr int kFreeRecordsMax = 96;
+PendingRecord freeRecords[kFreeRecordsMax];
+int freeCount = 0;
+bool keepFreed = false;
+
+// The body first, under the free magic, then the magic that makes it a record: a stop
+// in between leaves a free record, and its files are made only after.
+bool WriteOverFreeRecord(int fd, const char* bytes, size_t n) {
+  return lseek(fd, 8, SEEK_SET) == 8 && WriteAll(fd, bytes + 8, n - 8) && lseek(fd, 0, SEEK_SET) == 0 &&
+         write(fd, bytes, 8) == 8;
+}
 
 void NoteKeptFile(int folderFd, const char* name, const char* why) {
   char path[400], note[700];
@@ -78,6 +95,7 @@ bool RemoveUnheld(int folderFd, const char* name, uint64_t inode) {
 bool FinishRecord(const char* recordName, const char* bytes, size_t length) {
   // A record begins with the magic, or was cut short within it; anything else under
   // a record's name is some other file, and stays.
+  if (length >= 8 && std::memcmp(bytes, kFreeMagic, 8) == 0) return true;
   bool first = length >= 8 && std::memcmp(bytes, kFirstMagic, 8) == 0;
   if (!first && std::memcmp(bytes, kMagic, length < 8 ? length : 8) != 0) {
     char note[200];
@@ -178,6 +196,7 @@ static bool StateFolderIsThere() {
 }
 
 void ForgetPendingFolder() {
+  while (freeCount > 0) DropPendingRecord(freeRecords[--freeCount]);  // they are in the folder forgotten
   if (pendingFd >= 0) close(pendingFd);
   pendingFd = -2;
   lookedToMake = false;
@@ -194,7 +213,6 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
   char folder[4096];
   struct stat st;
   if (!FolderPath(folderFd, folder, sizeof folder) || fstat(folderFd, &st) != 0) return true;  // cannot be named
-  std::snprintf(record.Name, sizeof record.Name, "%s.rec", tempName + 1);  // without the dot
   char bytes[kRecordMax];
   uint64_t device = st.st_dev, inode = st.st_ino;
   std::memcpy(bytes, kMagic, 8);
@@ -208,6 +226,15 @@ bool WritePendingRecord(int folderFd, const char* tempName, const char* journalW
     std::memcpy(bytes + n, s, len);
     n += len;
   }
+  if (freeCount > 0) {
+    record = freeRecords[--freeCount];
+    if (WriteOverFreeRecord(record.Fd, bytes, n)) return true;
+    int error = errno;
+    DropPendingRecord(record);
+    errno = error;
+    return false;
+  }
+  std::snprintf(record.Name, sizeof record.Name, "%s.rec", tempName + 1);  // without the dot
   // Made nameless, locked and written whole, then given its name: a start elsewhere
   // never sees it empty and unlocked, which is how a record cut short looks.
   int fd = openat(pending, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -263,6 +290,23 @@ void DropPendingRecord(PendingRecord& record) {
   unlinkat(pendingFd, record.Name, 0);
   close(record.Fd);
   record.Fd = -1;
+}
+
+void ReleasePendingRecord(PendingRecord& record) {
+  if (record.Fd < 0) return;
+  if (!keepFreed || freeCount == kFreeRecordsMax || lseek(record.Fd, 0, SEEK_SET) != 0 ||
+      write(record.Fd, kFreeMagic, 8) != 8) {
+    DropPendingRecord(record);
+    return;
+  }
+  freeRecords[freeCount++] = record;
+  record.Fd = -1;
+}
+
+void KeepFreedRecords(bool keep) {
+  keepFreed = keep;
+  if (keep) return;
+  while (freeCount > 0) DropPendingRecord(freeRecords[--freeCount]);
 }
 
 void FinishPendingRewrites() {

@@ -34,10 +34,10 @@ bool StateFolderIsFull();
 // Looks for the pending folder anew (the environment may name another one now).
 void ForgetPendingFolder();
 
-// Makes the record of a replacement in folderFd, before any of its files exists: new
-// (O_EXCL) under the name of the temporary file, written whole and locked. False with
-// errno when it exists already or cannot be written; with no pending folder at all it
-// is true and record.Fd is -1.
+// Makes the record of a replacement in folderFd, before any of its files exists: a
+// freed one of this run written over (below), else new (O_EXCL) under the name of the
+// temporary file, written whole and locked. False with errno when it exists already or
+// cannot be written; with no pending folder at all it is true and record.Fd is -1.
 bool WritePendingRecord(int folderFd, const char* tempName, const char* journalWorkName,
                         const char* journalName, PendingRecord& record);
 
@@ -51,6 +51,14 @@ bool SyncPendingRecord(const PendingRecord& record);
 
 // Async-signal-safe: removes the record and closes it.
 void DropPendingRecord(PendingRecord& record);
+
+// The end of a record whose files are all gone: while freed records are kept, it is
+// marked free (a start removes it) and kept locked, for the next WritePendingRecord to
+// write over; else it is dropped.
+void ReleasePendingRecord(PendingRecord& record);
+
+// Keeps freed records from now on, for a batch of many files; false drops those kept.
+void KeepFreedRecords(bool keep);
 
 // Every record whose run has ended: its journal played back when the file provably holds
 // what that run left, its other files removed, and the record with them once they are

@@ -419,7 +419,7 @@ static uint16_t Conclude(int index, uint16_t error) {
   }
   // A temporary file that stays is removed at the next start, through its record.
   bool tempStays = PhaseOf(r) == Phase::kFinishing && unlinkat(r.FolderFd, r.TempName, 0) != 0;
-  if (!tempStays && !r.KeepRecord) DropPendingRecord(r.Record);
+  if (!tempStays && !r.KeepRecord) ReleasePendingRecord(r.Record);
   Finish(r);
   return 0;
 }
@@ -522,6 +522,7 @@ void BeginReplacementGroup(GroupReport report) {
   if (group.Open) CommitReplacementGroup();
   DropAbandonedHistory();
   group.Open = true;
+  KeepFreedRecords(true);
   group.Report = std::move(report);
   group.Count = 0;
   // Each ready file holds its folder, its temporary file and its record open.
@@ -599,6 +600,7 @@ void CommitReplacementGroup() {
 void EndReplacementGroup() {
   CommitReplacementGroup();
   DropAbandonedHistory();
+  KeepFreedRecords(false);
   group.Open = false;
   group.Report = nullptr;
 }
