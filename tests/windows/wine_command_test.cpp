@@ -534,7 +534,7 @@ TEST(WineHistory, ConvertedTwiceWithAgainIsUndoneTwiceByteForByteAndAnUndoAfterA
   ASSERT_EQ(mkdir(state.At("nameconv/history").c_str(), 0700), 0);
   WriteWhole(state.At("nameconv/history/01000000000000000000-7.nch.part"), "NCHIST1\n");
   CommandRun first = ExeWithState(state.Path, "-c 94EAST.DAT", dir.Path);
-  EXPECT_EQ(first.Out, "94EAST.DAT: converted, 2 name fields changed\r\n");
+  EXPECT_EQ(first.Out, "94EAST.DAT: converted, 2 name fields changed\r\n") << first.Code << " " << first.Err;
   const std::string once = ReadWhole(dir.At("94EAST.DAT"));
   ASSERT_NE(once, original);
   EXPECT_EQ(EntriesIn(state.Path).size(), 1u) << "the entry, and no part left";
