@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/command_output.h"
 #include "bench/common/season_files.h"
 
 namespace {
@@ -32,16 +33,7 @@ using bench::ReadFile;
 using bench::Roster;
 using bench::WriteFile;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+using bench::Output;
 
 struct Season {
   std::string Folder;

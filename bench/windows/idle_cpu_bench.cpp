@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/command_output.h"
 #include "tests/e2e/pty_session.h"
 
 namespace {
@@ -33,16 +34,7 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p)) out += buffer;
-    pclose(p);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
+using bench::Output;
 
 // Processes whose name begins with `name` and whose environment names the wine prefix
 // (other users' wine runs on the same machine are not ours); with `path`, also only
